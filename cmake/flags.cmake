@@ -1,0 +1,30 @@
+# Every warning and floating-point flag of the project, in one place.
+#
+# The numbers the program prints rest on single-precision arithmetic with
+# every operation rounded at once: SSE2 on every x86 build (never the x87
+# unit), no contraction into fused multiply-adds, no reassociation.
+
+set(VELMARO_FP_FLAGS -ffp-contract=off -fno-math-errno -fno-fast-math)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
+  list(APPEND VELMARO_FP_FLAGS -msse2 -mfpmath=sse)
+endif()
+
+set(VELMARO_WARNINGS -Wall -Wextra -Wpedantic -Wconversion -Wdouble-promotion -Wshadow)
+option(VELMARO_WERROR "Treat warnings as errors" OFF)
+if(VELMARO_WERROR)
+  list(APPEND VELMARO_WARNINGS -Werror)
+endif()
+
+option(VELMARO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+set(VELMARO_SANITIZE_FLAGS)
+if(VELMARO_SANITIZE)
+  set(VELMARO_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                             -fno-omit-frame-pointer)
+endif()
+
+function(velmaro_flags target)
+  target_compile_options(${target} PRIVATE ${VELMARO_FP_FLAGS} ${VELMARO_WARNINGS}
+                                           ${VELMARO_SANITIZE_FLAGS})
+  target_link_options(${target} PRIVATE ${VELMARO_SANITIZE_FLAGS})
+  target_compile_features(${target} PUBLIC cxx_std_17)
+endfunction()

@@ -1,0 +1,125 @@
+// Files and the console: the only place that opens, reads and writes them.
+//
+// Text comes in through TextIn, a forward reader of lines: a line ends at LF,
+// and a CR directly before that LF is not part of the line; a last line
+// without a line end counts, and a line end at the very end of the file does
+// not begin a further line. Text goes out through TextOut, which ends every
+// line with CR LF. A file opened for writing keeps its old content until the
+// first line is written; from then on it holds exactly the lines written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmaro {
+
+// What get() returns besides a byte (0..255).
+constexpr int k_eol = -2;  // the end of the current line
+constexpr int k_eof = -1;  // no further line
+
+constexpr int in_buffer_size = 1 << 16;
+constexpr int out_buffer_size = 1 << 16;
+
+// Identity of a file on disk (device and inode, or volume and file index).
+struct FileId {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  bool valid = false;
+};
+
+struct TextIn {
+  int fd = -1;               // -1: a memory source or a closed file
+  const char* name = "";     // shown in error messages
+  FileId id;
+  const char* cur = nullptr; // next byte to read
+  const char* end = nullptr; // end of the bytes in hand
+  bool at_end = true;        // no bytes beyond end
+  bool line_open = false;    // some byte of the current line has been taken
+  long line = 0;             // number of the line that get() is in (1-based)
+  char buf[in_buffer_size];
+};
+
+struct TextOut {
+  int fd = -1;
+  const char* name = "";
+  FileId id;
+  bool written = false;  // a line has been written since the open
+  bool console = false;  // standard output: flushed at every line end
+  int used = 0;
+  char buf[out_buffer_size];
+};
+
+// Opens a file for reading; a missing file is created, empty (the input
+// table's open). Ends the run with the I/O error when that fails.
+void open_in(TextIn& in, const char* name, bool create_missing);
+// Makes `in` read the bytes [data, data + size), which must outlive it.
+void open_memory(TextIn& in, const char* name, const char* data, std::size_t size);
+void open_console_in(TextIn& in);
+void close_in(TextIn& in);
+// Goes back to the first byte of the file.
+void rewind_in(TextIn& in);
+
+// Opens a file for writing; a missing file is created, an existing one is
+// not cut until the first line is written. Refuses a file that is already
+// open in the program or that is the input table.
+void open_out(TextOut& out, const char* name);
+void open_console_out(TextOut& out);
+void close_out(TextOut& out);
+
+// Remembers `in` as the input table: it is never opened for writing.
+void mark_input_table(const TextIn& in);
+
+// Refills the buffer so that at least `want` bytes are in hand where the file
+// has them; returns the number of bytes in hand.
+std::ptrdiff_t refill(TextIn& in, std::ptrdiff_t want);
+
+// Next byte of the current line, k_eol at its end, k_eof when no line is left.
+inline int get(TextIn& in) {
+  if (in.end - in.cur < 2 && refill(in, 2) == 0) {
+    if (in.line_open) {
+      in.line_open = false;
+      return k_eol;
+    }
+    return k_eof;
+  }
+  if (!in.line_open) {
+    in.line_open = true;
+    ++in.line;
+  }
+  const unsigned char c = static_cast<unsigned char>(*in.cur++);
+  if (c == '\n') {
+    in.line_open = false;
+    return k_eol;
+  }
+  if (c == '\r' && in.cur != in.end && *in.cur == '\n') {
+    ++in.cur;
+    in.line_open = false;
+    return k_eol;
+  }
+  return c;
+}
+
+// Passes over the rest of the current line (a line not yet begun counts as
+// current). Returns false when no line was left.
+bool skip_line(TextIn& in);
+
+// Text input of width w: the first w characters of the next line, padded with
+// blanks; the rest of the line is passed over. Returns false at the end of
+// the file (nothing read).
+bool read_text(TextIn& in, char* out, int w);
+
+// Writes n bytes into the current line.
+void put(TextOut& out, const char* text, std::size_t n);
+inline void put(TextOut& out, char c) {
+  if (out.used == out_buffer_size) put(out, &c, 1);
+  else out.buf[out.used++] = c;
+}
+// Ends the current line with CR LF.
+void end_line(TextOut& out);
+// Writes the buffered bytes to the file.
+void flush(TextOut& out);
+
+// Writes every open TextOut's buffer to its file (before the run ends).
+void flush_all();
+
+}  // namespace velmaro

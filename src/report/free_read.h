@@ -1,0 +1,52 @@
+// Free-format input of numbers, and the conversion of a number's text.
+//
+// A read of n values starts at the next line of the source and goes on over
+// further lines while it still needs values; when it has them, the rest of
+// its last line is passed over. Blanks, tabs and line ends before a value are
+// passed over; a comma or semicolon after a value is its separator; a comma
+// or semicolon where a value is expected is a null value (the item keeps its
+// content); a slash ends the read; r*v gives r copies of v and r* r nulls.
+#pragma once
+
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace velmaro {
+
+enum class ReadStatus {
+  ok,
+  end_of_file,  // the source ended before all values were read
+  bad_number,   // an item that is not a number
+  bad_repeat,   // a repeat count of zero or a malformed one
+};
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::ok;
+  int item = 0;   // 1-based position within the read of the offending item
+  long line = 0;  // line of the source where the read stopped
+  // The offending text, at most text_capacity characters of it.
+  static constexpr int text_capacity = 40;
+  char text[text_capacity] = {};
+  int text_len = 0;
+};
+
+// Reads up to n values into values[0..n). Never prints, opens or exits.
+ReadResult read_free(TextIn& in, float* values, int n);
+
+// The same, ending the run with the I/O error when the read fails.
+void read_free_or_fail(TextIn& in, float* values, int n);
+
+enum class NumberStatus { ok, bad };
+
+// Converts a whole token to the nearest 32-bit float, ties to even: an
+// optional sign; digits with an optional point, at least one digit; an
+// optional exponent (E, D or Q in either case, then an optional sign and
+// digits, or a sign directly followed by digits: 1.5+3 is 1500); or Inf,
+// Infinity, NaN in any case with an optional sign. Beyond the largest float
+// the value is infinity with its sign and the overflow flag is raised; a
+// result that is subnormal or zero and not exact raises the underflow flag.
+// No other flag changes.
+NumberStatus to_number(std::string_view token, float& value);
+
+}  // namespace velmaro

@@ -1,0 +1,22 @@
+// The median of the first n values of a list.
+#pragma once
+
+namespace velmaro {
+
+// Longest list handed to median: four values a site for 2000 sites.
+constexpr int median_capacity = 8000;
+
+// The median exactly as a straight insertion sort into ascending order and
+// the middle slot (n odd) or half the sum of the two middle slots (n even)
+// gives it: a new value goes in front of the first slot that is not smaller
+// than it (so in front of equal values, and in front of a NaN, which no
+// comparison passes). That order decides which of -0 and +0 stands in the
+// middle and where NaN values end up. The list is read, never changed.
+// median of no values is NaN.
+//   {3, 1, 2} -> 2; {4, 1, 3, 2} -> 2.5; {5, 5, 1, 5} -> 5
+float median(const float* array, int n);
+
+// The literal straight insertion, quadratic: the reference for the tests.
+float median_by_insertion(const float* array, int n);
+
+}  // namespace velmaro
