@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace velmaro {
 
@@ -19,6 +20,8 @@ constexpr int k_eof = -1;  // no further line
 
 constexpr int in_buffer_size = 1 << 16;
 constexpr int out_buffer_size = 1 << 16;
+// Longest file name kept for messages; longer names are cut in messages only.
+constexpr int name_capacity = 80;
 
 // Identity of a file on disk (device and inode, or volume and file index).
 struct FileId {
@@ -29,7 +32,8 @@ struct FileId {
 
 struct TextIn {
   int fd = -1;               // -1: a memory source or a closed file
-  const char* name = "";     // shown in error messages
+  char name[name_capacity] = {};  // shown in error messages
+  int name_len = 0;
   FileId id;
   const char* cur = nullptr; // next byte to read
   const char* end = nullptr; // end of the bytes in hand
@@ -41,9 +45,11 @@ struct TextIn {
 
 struct TextOut {
   int fd = -1;
-  const char* name = "";
+  char name[name_capacity] = {};
+  int name_len = 0;
   FileId id;
   bool written = false;  // a line has been written since the open
+  bool cut = false;      // the old content has been cut away
   bool console = false;  // standard output: flushed at every line end
   int used = 0;
   char buf[out_buffer_size];
@@ -51,9 +57,9 @@ struct TextOut {
 
 // Opens a file for reading; a missing file is created, empty (the input
 // table's open). Ends the run with the I/O error when that fails.
-void open_in(TextIn& in, const char* name, bool create_missing);
+void open_in(TextIn& in, std::string_view name, bool create_missing);
 // Makes `in` read the bytes [data, data + size), which must outlive it.
-void open_memory(TextIn& in, const char* name, const char* data, std::size_t size);
+void open_memory(TextIn& in, std::string_view name, const char* data, std::size_t size);
 void open_console_in(TextIn& in);
 void close_in(TextIn& in);
 // Goes back to the first byte of the file.
@@ -62,7 +68,7 @@ void rewind_in(TextIn& in);
 // Opens a file for writing; a missing file is created, an existing one is
 // not cut until the first line is written. Refuses a file that is already
 // open in the program or that is the input table.
-void open_out(TextOut& out, const char* name);
+void open_out(TextOut& out, std::string_view name);
 void open_console_out(TextOut& out);
 void close_out(TextOut& out);
 
@@ -99,9 +105,12 @@ inline int get(TextIn& in) {
   return c;
 }
 
-// Passes over the rest of the current line (a line not yet begun counts as
-// current). Returns false when no line was left.
+// Passes over the rest of the current line, if one is begun.
+void finish_line(TextIn& in);
+// Passes over the whole next line. Returns false when no line was left.
 bool skip_line(TextIn& in);
+// Counts the lines from the next one to the end of the file, reading them.
+long count_lines(TextIn& in);
 
 // Text input of width w: the first w characters of the next line, padded with
 // blanks; the rest of the line is passed over. Returns false at the end of
@@ -119,7 +128,14 @@ void end_line(TextOut& out);
 // Writes the buffered bytes to the file.
 void flush(TextOut& out);
 
+// The name a file was opened under.
+inline std::string_view name_of(const TextIn& in) { return {in.name, static_cast<std::size_t>(in.name_len)}; }
+inline std::string_view name_of(const TextOut& out) { return {out.name, static_cast<std::size_t>(out.name_len)}; }
+
 // Writes every open TextOut's buffer to its file (before the run ends).
 void flush_all();
+// Flushes and closes every open file and forgets the input table (the end of
+// an in-process run).
+void close_all();
 
 }  // namespace velmaro

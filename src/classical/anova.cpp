@@ -1,0 +1,104 @@
+#include "classical/anova.h"
+
+#include <cmath>
+
+namespace velmaro {
+
+namespace {
+
+float square_of_difference(float x, float y) {
+  const float diff = x - y;
+  return diff * diff;
+}
+
+}  // namespace
+
+void anova(const Design& d, Anova& r) {
+  const int nlabs = d.nlabs;
+  const int nbatch = d.nbatch;
+  const int nreps = d.nreps;
+  const float fnreps = static_cast<float>(nreps);
+  const float fnbatch = static_cast<float>(nbatch);
+
+  // 1. Sample means.
+  for (int i = 1; i <= nlabs; ++i)
+    for (int j = 1; j <= nbatch; ++j) {
+      float a = 0.0f;
+      float aln = 0.0f;
+      for (int k = 1; k <= nreps; ++k) {
+        a = a + d.data[i][j][k];
+        aln = aln + d.dataln[i][j][k];
+      }
+      r.batch[i][j] = a / fnreps;
+      r.batchln[i][j] = aln / fnreps;
+    }
+  // 2. Site means.
+  for (int i = 1; i <= nlabs; ++i) {
+    float a = 0.0f;
+    float aln = 0.0f;
+    for (int j = 1; j <= nbatch; ++j) {
+      a = a + r.batch[i][j];
+      aln = aln + r.batchln[i][j];
+    }
+    r.labs[i] = a / fnbatch;
+    r.labsln[i] = aln / fnbatch;
+  }
+  // 3. Grand mean of the site means.
+  float a = 0.0f;
+  for (int i = 1; i <= nlabs; ++i) a = a + r.labs[i];
+  r.ybar = a / static_cast<float>(nlabs);
+
+  // 4. Between sites.
+  float s = 0.0f;
+  for (int i = 1; i <= nlabs; ++i) s = s + square_of_difference(r.labs[i], r.ybar);
+  r.ssl = (s * fnreps) * fnbatch;
+  // 5. Between samples within sites.
+  s = 0.0f;
+  float sln = 0.0f;
+  for (int i = 1; i <= nlabs; ++i)
+    for (int j = 1; j <= nbatch; ++j) {
+      s = s + square_of_difference(r.batch[i][j], r.labs[i]);
+      sln = sln + square_of_difference(r.batchln[i][j], r.labsln[i]);
+    }
+  r.ssb = fnreps * s;
+  r.ssbln = fnreps * sln;
+  // 6. Between analyses within samples.
+  s = 0.0f;
+  sln = 0.0f;
+  for (int i = 1; i <= nlabs; ++i)
+    for (int j = 1; j <= nbatch; ++j)
+      for (int k = 1; k <= nreps; ++k) {
+        s = s + square_of_difference(d.data[i][j][k], r.batch[i][j]);
+        sln = sln + square_of_difference(d.dataln[i][j][k], r.batchln[i][j]);
+      }
+  r.sse = s;
+  r.sseln = sln;
+
+  // 7. Mean squares; the degrees of freedom are counted in integers.
+  const float dfl = static_cast<float>(nlabs - 1);
+  const float dfb = static_cast<float>(nlabs * (nbatch - 1));
+  const float dfe = static_cast<float>(nlabs * nbatch * (nreps - 1));
+  r.msl = r.ssl / dfl;
+  r.msb = r.ssb / dfb;
+  r.mse = r.sse / dfe;
+  r.msbln = r.ssbln / dfb;
+  r.mseln = r.sseln / dfe;
+
+  // 8. Components: difference, pos, division, square root.
+  r.se = std::sqrt(r.mse);
+  r.sb = std::sqrt(pos(r.msb - r.mse) / fnreps);
+  r.sl = std::sqrt(pos(r.msl - r.msb) / static_cast<float>(nbatch * nreps));
+  r.sm = r.sb * r.sb + r.se * r.se;
+  r.smo = std::sqrt(r.sm);
+  r.seln = std::sqrt(r.mseln);
+  r.sbln = std::sqrt(pos(r.msbln - r.mseln) / fnreps);
+  r.smln = r.sbln * r.sbln + r.seln * r.seln;
+  r.smoln = std::sqrt(r.smln);
+
+  // 9. Total variance from the squares of the stored deviations; the
+  //    measurement share is the sum of the two shares.
+  r.sr = (r.sl * r.sl + r.sb * r.sb) + r.se * r.se;
+  r.smp = (r.sb * r.sb / r.sr) * 100.0f + (r.se * r.se / r.sr) * 100.0f;
+}
+
+}  // namespace velmaro

@@ -1,0 +1,38 @@
+// The classical block of the reports: eleven lines, written to the combined
+// result file and to the variable's own result file.
+#pragma once
+
+#include "classical/anova.h"
+#include "platform/files.h"
+#include "report/lines.h"
+
+namespace velmaro {
+
+// The separator before every value of a result line.
+constexpr std::string_view sep = "\"";
+// The value columns of a result line.
+constexpr std::string_view column_titles = "\"Geochemical\"Sampling\"Analytical\"Measurement\"";
+// The rule that opens each block, and the line that closes each variable's
+// report in the combined result file.
+constexpr std::string_view underscores = "_________________________________________________________________________________";
+constexpr std::string_view asterisks = "*********************************************************************************";
+// The single-precision value nearest to e, the base of the expanded
+// uncertainty factors.
+constexpr float en = 2.7182817f;
+
+// Writes a line to the combined result file, then to the variable's file.
+inline void put_both(TextOut& all, TextOut& own, const Line& line) {
+  put_line(all, line);
+  put_line(own, line);
+}
+
+// A label, then every value as a separator and a fixed-point field Fw.d.
+Line value_line(std::string_view label, int w, int d, const float* values, int n);
+// A label with the confidence level as F5.2 and its text, then the column
+// of the geochemical value left empty and three values as F15.6.
+Line uncertainty_line(std::string_view label, float cl, std::string_view level_text,
+                      const float* values);
+
+void classical_block(const Anova& r, float cf, float cl, TextOut& all, TextOut& own);
+
+}  // namespace velmaro

@@ -1,0 +1,72 @@
+#include "driver/run.h"
+
+#include "input/reade.h"
+#include "platform/fail.h"
+#include "platform/fpenv.h"
+#include "report/free_read.h"
+#include "report/lines.h"
+#include "report/texts.h"
+#include "staging/workfiles.h"
+
+namespace velmaro {
+
+namespace {
+
+// A free-format answer of one number; a null answer keeps the default.
+void ask_number(Console& console, Say question, float& value) {
+  put_line(console.out, text(question));
+  read_free_or_fail(console.in, &value, 1);
+}
+
+std::string_view file_name(const char* afile) {
+  int n = afile_length;
+  while (n > 0 && afile[n - 1] == ' ') --n;
+  return {afile, static_cast<std::size_t>(n)};
+}
+
+}  // namespace
+
+void run(Run& r) {
+  fp_clear();
+  open_console(r.console);
+  Console& console = r.console;
+
+  // 1-5. The three questions, then the waiting block.
+  put_line(console.out, text(Say::ask_file));
+  if (!read_text(console.in, r.afile, afile_length))
+    fail(IoError::end_of_file, name_of(console.in), console.in.line + 1);
+  r.cf = 2.0f;
+  r.cl = 95.0f;
+  ask_number(console, Say::ask_cf, r.cf);
+  ask_number(console, Say::ask_cl, r.cl);
+  for (int k = 0; k < 3; ++k) put_free_line(console.out, text(Say::wait_blank));
+  put_free_line(console.out, text(Say::wait_please));
+  for (int k = 0; k < 3; ++k) put_free_line(console.out, text(Say::wait_blank));
+
+  // 6-7. The input table and its first pass; a missing table is created,
+  //      empty, and is never written.
+  open_in(r.input, file_name(r.afile), true);
+  mark_input_table(r.input);
+  first_pass(r.input, r.header, console);
+  const int ncol = r.header.ncol;
+  const int nsample = r.header.nsample;
+
+  // 8-11. The work files exist before any value is read.
+  open_out(r.anov, anov_name);
+  open_out(r.anovln, anovln_name);
+  second_pass(r.input, r.header);
+  reade(r.a2, r.a2ln, nsample, ncol, r.input, console);
+
+  // 12-14. Staging.
+  printf(r.header.af, r.ff, ncol, r.header.ikoma);
+  printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln);
+  close_out(r.anov);
+  close_out(r.anovln);
+  close_in(r.input);
+
+  // 15. The analysis of every variable.
+  variable_loop(r.phase2, nsample, ncol, r.cf, r.cl);
+  flush(console.out);
+}
+
+}  // namespace velmaro

@@ -1,0 +1,33 @@
+// The run driver: the dialogue and the order of the whole run.
+#pragma once
+
+#include "input/table.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "staging/loop.h"
+
+namespace velmaro {
+
+constexpr int afile_length = 40;
+
+// Everything a run hands from one step to the next. Large: it lives in
+// static storage.
+struct Run {
+  Console console;
+  char afile[afile_length];  // the input file name as typed, padded with blanks
+  float cf = 2.0f;           // coverage factor
+  float cl = 95.0f;          // confidence level, in percent; only printed
+  TextIn input;
+  TextOut anov, anovln;
+  Header header;
+  Table a2, a2ln;
+  char ff[20];  // scratch space of the control-file writer
+  Phase2 phase2;
+};
+
+// Asks the three questions, checks and stages the input table, then
+// analyses every variable. Ends the run itself after a failed check (status
+// 0) or an I/O error (status 1); returns after a complete run.
+void run(Run& r);
+
+}  // namespace velmaro

@@ -1,0 +1,57 @@
+#include "input/table.h"
+
+#include "platform/fail.h"
+#include "report/lines.h"
+#include "report/texts.h"
+
+namespace velmaro {
+
+namespace {
+
+void read_header(TextIn& input, Header& header) {
+  if (!read_text(input, header.af, header_length))
+    fail(IoError::end_of_file, name_of(input), input.line + 1);
+}
+
+// The six-line block of a failed check, then the wait and the end of the run.
+[[noreturn]] void report_failure(Console& console, Say what, Say advice) {
+  put_line(console.out, text(Say::incorrect_13));
+  put_line(console.out, text(what));
+  put_line(console.out, text(advice));
+  put_line(console.out, text(Say::will_stop));
+  end_line(console.out);
+  put_line(console.out, text(Say::press_enter_14));
+  stop_after_enter(console);
+}
+
+}  // namespace
+
+void first_pass(TextIn& input, Header& header, Console& console) {
+  // 1. The header, its first 10501 characters.
+  read_header(input, header);
+  // 2. Variables: the commas of the header minus 1.
+  int commas = 0;
+  for (const char c : header.af)
+    if (c == ',') ++commas;
+  header.ncol = commas - 1;
+  // 3. Data lines, to the end of the file.
+  const long lines = count_lines(input);
+  // 4. They come in fours, one group a site.
+  if (lines % 4 != 0) report_failure(console, Say::not_multiple, Say::check_samples);
+  // 5. Sites, and the limits of the measurement table.
+  if (header.ncol < 0) report_failure(console, Say::no_comma, Say::check_header);
+  if (header.ncol > max_variables) report_failure(console, Say::too_many_vars, Say::check_header);
+  if (lines / 4 > nd) report_failure(console, Say::too_many_sites, Say::check_samples);
+  header.isam = static_cast<int>(lines);
+  header.nsample = header.isam / 4;
+}
+
+void second_pass(TextIn& input, Header& header) {
+  rewind_in(input);
+  read_header(input, header);
+  header.npi = 0;
+  for (int p = 1; p <= header_length; ++p)
+    if (header.af[p - 1] == ',' && header.npi < max_commas) header.ikoma[++header.npi] = p;
+}
+
+}  // namespace velmaro

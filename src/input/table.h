@@ -1,0 +1,44 @@
+// The input table: its header, its line count and its checks.
+//
+// The table is comma-separated text: a header line that names the
+// variables, then four lines a site (sample 1 analysis 1, sample 1 analysis
+// 2, sample 2 analysis 1, sample 2 analysis 2). Each data line holds the
+// variables' values, then the site identifier, then fields that are not read.
+#pragma once
+
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace velmaro {
+
+// Capacities. Arrays indexed from 1 keep a spare slot 0 in every dimension,
+// so that loops read like the design: for (int i = 1; i <= nsample; ++i).
+constexpr int nd = 2000;             // sites
+constexpr int md = 500;              // columns a line: the variables and the site identifier
+constexpr int max_variables = md - 1;
+constexpr int header_length = 10501; // characters of the header that are used
+constexpr int max_commas = 501;      // comma positions kept
+
+// The measurement table and its logarithms: site, column, position 1..4.
+using Table = float[nd + 1][md + 1][5];
+
+struct Header {
+  char af[header_length];  // the header, padded with blanks
+  int ncol = 0;            // variables: commas in the header minus 1
+  int isam = 0;            // data lines
+  int nsample = 0;         // sites: isam / 4
+  int npi = 0;             // commas recorded in ikoma
+  int ikoma[max_commas + 1] = {};  // positions (from 1) of the header's commas
+};
+
+// First pass: reads the header and counts the data lines to the end of the
+// file; checks that they come in fours, that the header has a comma and
+// names at most 499 variables, and that there are at most 2000 sites. A
+// failed check shows its block, waits for Enter and ends the run.
+void first_pass(TextIn& input, Header& header, Console& console);
+
+// Second pass: goes back to the start, reads the header again and records
+// its comma positions; leaves the file at the first data line.
+void second_pass(TextIn& input, Header& header);
+
+}  // namespace velmaro

@@ -1,0 +1,25 @@
+// The console: standard input read line by line, standard output written
+// line by line.
+#pragma once
+
+#include "platform/files.h"
+
+namespace velmaro {
+
+struct Console {
+  TextIn in;
+  TextOut out;
+};
+
+void open_console(Console& console);
+
+// Waits for the user to press Enter: reads one console line, whatever it
+// holds. The end of the console input ends the run with the I/O error.
+void wait_for_enter(Console& console);
+
+// Ends the run after a failed check of the input table: waits for Enter,
+// writes the note on the floating-point flags raised so far and ends the run
+// with status 0.
+[[noreturn]] void stop_after_enter(Console& console);
+
+}  // namespace velmaro

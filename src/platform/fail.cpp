@@ -1,0 +1,88 @@
+#include "platform/fail.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/files.h"
+
+namespace velmaro {
+
+namespace {
+
+bool end_by_exception = false;
+
+const char* wording(IoError kind) {
+  switch (kind) {
+    case IoError::open_failed: return "cannot open or create the file";
+    case IoError::write_failed: return "cannot write the file";
+    case IoError::read_failed: return "cannot read the file";
+    case IoError::already_open: return "the file is already open in this program";
+    case IoError::is_input_table: return "the file is the input table, which is never written";
+    case IoError::nul_in_name: return "the file name holds a NUL byte";
+    case IoError::end_of_file: return "unexpected end of the file";
+    case IoError::bad_number: return "cannot read a number";
+    case IoError::bad_repeat: return "bad repeat count";
+  }
+  return "input/output error";
+}
+
+// Writes bytes that may hold control characters or NUL as visible text.
+void put_visible(std::string_view text) {
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 32 || c == 127) {
+      static constexpr char hex[] = "0123456789ABCDEF";
+      const char code[] = {'\\', 'x', hex[c >> 4], hex[c & 15], '\0'};
+      std::fputs(code, stderr);
+    } else {
+      std::fputc(c, stderr);
+    }
+  }
+}
+
+void put_number(const char* label, long n) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits - 1, n);
+  *r.ptr = '\0';
+  std::fputs(label, stderr);
+  std::fputs(digits, stderr);
+}
+
+}  // namespace
+
+void set_end_by_exception(bool on) { end_by_exception = on; }
+
+void end_run(int status) {
+  flush_all();
+  if (end_by_exception) {
+    close_all();
+    throw RunEnded{status};
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+void fail(IoError kind, std::string_view file, long line, int item, std::string_view text) {
+  // The message first, so that it is there even if flushing a file fails.
+  std::fputs("Error: ", stderr);
+  std::fputs(wording(kind), stderr);
+  if (!file.empty()) {
+    std::fputs(" \"", stderr);
+    put_visible(file);
+    std::fputc('"', stderr);
+  }
+  if (line > 0) put_number(", line ", line);
+  if (item > 0) put_number(", item ", item);
+  if (!text.empty()) {
+    std::fputs(": \"", stderr);
+    put_visible(text);
+    std::fputc('"', stderr);
+  }
+  std::fputs("\r\n", stderr);
+  std::fflush(stderr);
+  end_run(1);
+}
+
+}  // namespace velmaro

@@ -1,0 +1,418 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fail.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace velmaro {
+
+namespace {
+
+#ifdef _WIN32
+constexpr int read_flags = _O_RDONLY | _O_BINARY;
+constexpr int write_flags = _O_WRONLY | _O_CREAT | _O_BINARY;
+int sys_open(const char* name, int flags) { return _open(name, flags, _S_IREAD | _S_IWRITE); }
+long sys_read(int fd, char* p, std::size_t n) { return _read(fd, p, static_cast<unsigned>(n)); }
+long sys_write(int fd, const char* p, std::size_t n) { return _write(fd, p, static_cast<unsigned>(n)); }
+int sys_close(int fd) { return _close(fd); }
+int sys_truncate(int fd) { return _chsize(fd, 0); }
+long long sys_seek0(int fd) { return _lseeki64(fd, 0, SEEK_SET); }
+
+FileId identity_of_fd(int fd) {
+  FileId id;
+  BY_HANDLE_FILE_INFORMATION info;
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info)) {
+    id.dev = info.dwVolumeSerialNumber;
+    id.ino = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.valid = true;
+  }
+  return id;
+}
+
+FileId identity_of_name(const char* name) {
+  FileId id;
+  const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info)) {
+    id.dev = info.dwVolumeSerialNumber;
+    id.ino = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.valid = true;
+  }
+  CloseHandle(h);
+  return id;
+}
+#else
+constexpr int read_flags = O_RDONLY;
+constexpr int write_flags = O_WRONLY | O_CREAT;
+int sys_open(const char* name, int flags) { return ::open(name, flags, 0666); }
+long sys_read(int fd, char* p, std::size_t n) { return static_cast<long>(::read(fd, p, n)); }
+long sys_write(int fd, const char* p, std::size_t n) { return static_cast<long>(::write(fd, p, n)); }
+int sys_close(int fd) { return ::close(fd); }
+int sys_truncate(int fd) { return ::ftruncate(fd, 0); }
+long long sys_seek0(int fd) { return ::lseek(fd, 0, SEEK_SET); }
+
+FileId identity_from_stat(const struct stat& st) {
+  FileId id;
+  id.dev = static_cast<std::uint64_t>(st.st_dev);
+  id.ino = static_cast<std::uint64_t>(st.st_ino);
+  id.valid = true;
+  return id;
+}
+
+FileId identity_of_fd(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return {};
+  return identity_from_stat(st);
+}
+
+FileId identity_of_name(const char* name) {
+  struct stat st;
+  if (::stat(name, &st) != 0) return {};
+  return identity_from_stat(st);
+}
+#endif
+
+bool same_file(const FileId& a, const FileId& b) {
+  return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino;
+}
+
+// The files open in the program, for the check that a file is not opened
+// for writing twice and for the flush at the end of a run.
+constexpr int max_open = 16;
+TextIn* open_ins[max_open];
+TextOut* open_outs[max_open];
+FileId input_table;
+
+template <class File>
+void enlist(File* (&list)[max_open], File* f) {
+  for (File*& slot : list)
+    if (slot == nullptr) {
+      slot = f;
+      return;
+    }
+}
+
+template <class File>
+void delist(File* (&list)[max_open], File* f) {
+  for (File*& slot : list)
+    if (slot == f) slot = nullptr;
+}
+
+template <class File>
+void keep_name(File& f, std::string_view name) {
+  const std::size_t n = std::min(name.size(), static_cast<std::size_t>(name_capacity));
+  std::memcpy(f.name, name.data(), n);
+  f.name_len = static_cast<int>(n);
+}
+
+// A name as the system takes it: NUL-terminated, so a NUL inside it would
+// silently cut it to another name.
+struct SysName {
+  char text[name_capacity + 1];
+};
+
+SysName sys_name(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) fail(IoError::nul_in_name, name);
+  if (name.size() > static_cast<std::size_t>(name_capacity)) fail(IoError::open_failed, name);
+  SysName s;
+  std::memcpy(s.text, name.data(), name.size());
+  s.text[name.size()] = '\0';
+  return s;
+}
+
+// Why a file may not be opened for writing, if it may not.
+bool refused_for_writing(const FileId& id, IoError& why) {
+  if (!id.valid) return false;
+  if (same_file(id, input_table)) {
+    why = IoError::is_input_table;
+    return true;
+  }
+  for (const TextIn* in : open_ins)
+    if (in != nullptr && same_file(id, in->id)) {
+      why = IoError::already_open;
+      return true;
+    }
+  for (const TextOut* out : open_outs)
+    if (out != nullptr && same_file(id, out->id)) {
+      why = IoError::already_open;
+      return true;
+    }
+  return false;
+}
+
+void reset_reader(TextIn& in) {
+  in.cur = in.end = in.buf;
+  in.at_end = false;
+  in.line_open = false;
+  in.line = 0;
+}
+
+}  // namespace
+
+void open_in(TextIn& in, std::string_view name, bool create_missing) {
+  const SysName sys = sys_name(name);
+  keep_name(in, name);
+  int fd = sys_open(sys.text, read_flags);
+  if (fd < 0 && errno == ENOENT && create_missing && !name.empty()) {
+    // A missing input table is created, empty; it is never written.
+    fd = sys_open(sys.text, write_flags);
+    if (fd >= 0) {
+      sys_close(fd);
+      fd = sys_open(sys.text, read_flags);
+    }
+  }
+  if (fd < 0) fail(IoError::open_failed, name);
+  in.fd = fd;
+  in.id = identity_of_fd(fd);
+  reset_reader(in);
+  enlist(open_ins, &in);
+}
+
+void open_memory(TextIn& in, std::string_view name, const char* data, std::size_t size) {
+  keep_name(in, name);
+  in.fd = -1;
+  in.id = {};
+  in.cur = data;
+  in.end = data + size;
+  in.at_end = true;
+  in.line_open = false;
+  in.line = 0;
+}
+
+void open_console_in(TextIn& in) {
+  keep_name(in, "standard input");
+  in.fd = 0;
+  in.id = {};
+  reset_reader(in);
+}
+
+void close_in(TextIn& in) {
+  if (in.fd > 0) sys_close(in.fd);
+  delist(open_ins, &in);
+  in.fd = -1;
+  in.cur = in.end = in.buf;
+  in.at_end = true;
+}
+
+void rewind_in(TextIn& in) {
+  if (in.fd < 0) return;
+  if (sys_seek0(in.fd) != 0) fail(IoError::read_failed, name_of(in));
+  reset_reader(in);
+}
+
+void mark_input_table(const TextIn& in) { input_table = in.id; }
+
+std::ptrdiff_t refill(TextIn& in, std::ptrdiff_t want) {
+  if (in.at_end || in.fd < 0) return in.end - in.cur;
+  // Keep the bytes in hand at the front of the buffer and read behind them.
+  const std::ptrdiff_t kept = in.end - in.cur;
+  if (in.cur != in.buf) std::memmove(in.buf, in.cur, static_cast<std::size_t>(kept));
+  in.cur = in.buf;
+  in.end = in.buf + kept;
+  while (in.end - in.cur < want) {
+    const long got = sys_read(in.fd, const_cast<char*>(in.end),
+                              static_cast<std::size_t>(in.buf + in_buffer_size - in.end));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(IoError::read_failed, name_of(in));
+    }
+    if (got == 0) {
+      in.at_end = true;
+      break;
+    }
+    in.end += got;
+  }
+  return in.end - in.cur;
+}
+
+void finish_line(TextIn& in) {
+  while (in.line_open) {
+    // Fast path: look for the line end in the bytes in hand.
+    const void* lf = std::memchr(in.cur, '\n', static_cast<std::size_t>(in.end - in.cur));
+    if (lf != nullptr) {
+      in.cur = static_cast<const char*>(lf) + 1;
+      in.line_open = false;
+      return;
+    }
+    in.cur = in.end;
+    if (refill(in, 1) == 0) in.line_open = false;
+  }
+}
+
+bool skip_line(TextIn& in) {
+  const int c = get(in);
+  if (c == k_eof) return false;
+  if (c != k_eol) finish_line(in);
+  return true;
+}
+
+long count_lines(TextIn& in) {
+  long n = 0;
+  finish_line(in);
+  while (refill(in, 1) > 0) {
+    // Every LF ends a line; bytes after the last LF form one more line.
+    const char* p = in.cur;
+    while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(in.end - p))) {
+      ++n;
+      p = static_cast<const char*>(lf) + 1;
+    }
+    in.line_open = p != in.end;
+    in.cur = in.end;
+  }
+  if (in.line_open) {
+    ++n;
+    in.line_open = false;
+  }
+  in.line += n;
+  return n;
+}
+
+bool read_text(TextIn& in, char* out, int w) {
+  int c = get(in);
+  if (c == k_eof) return false;
+  int n = 0;
+  while (c != k_eol && n < w) {
+    out[n++] = static_cast<char>(c);
+    if (n < w) c = get(in);
+  }
+  std::fill(out + n, out + w, ' ');
+  if (c != k_eol) finish_line(in);
+  return true;
+}
+
+void open_out(TextOut& out, std::string_view name) {
+  const SysName sys = sys_name(name);
+  IoError why = IoError::open_failed;
+  if (refused_for_writing(identity_of_name(sys.text), why)) fail(why, name);
+  const int fd = sys_open(sys.text, write_flags);
+  if (fd < 0) fail(IoError::open_failed, name);
+  const FileId id = identity_of_fd(fd);
+  if (refused_for_writing(id, why)) {
+    sys_close(fd);
+    fail(why, name);
+  }
+  keep_name(out, name);
+  out.fd = fd;
+  out.id = id;
+  out.written = false;
+  out.cut = false;
+  out.console = false;
+  out.used = 0;
+  enlist(open_outs, &out);
+}
+
+void open_console_out(TextOut& out) {
+  keep_name(out, "standard output");
+  out.fd = 1;
+  out.id = {};
+  out.written = true;
+  out.cut = true;  // the console is never cut
+  out.console = true;
+  out.used = 0;
+  enlist(open_outs, &out);
+}
+
+void close_out(TextOut& out) {
+  flush(out);
+  delist(open_outs, &out);
+  if (out.fd > 1 && sys_close(out.fd) != 0) {
+    out.fd = -1;
+    fail(IoError::write_failed, name_of(out));
+  }
+  out.fd = -1;
+}
+
+void put(TextOut& out, const char* text, std::size_t n) {
+  out.written = true;
+  while (n > 0) {
+    if (out.used == out_buffer_size) flush(out);
+    const std::size_t room = static_cast<std::size_t>(out_buffer_size - out.used);
+    const std::size_t k = std::min(n, room);
+    std::memcpy(out.buf + out.used, text, k);
+    out.used += static_cast<int>(k);
+    text += k;
+    n -= k;
+  }
+}
+
+void end_line(TextOut& out) {
+  out.written = true;
+  if (out_buffer_size - out.used < 2) flush(out);
+  out.buf[out.used++] = '\r';
+  out.buf[out.used++] = '\n';
+  if (out.console) flush(out);
+}
+
+namespace {
+
+// Writes the buffered bytes; the first write of a file cuts it first, so
+// that it holds exactly the lines written since its open. Returns false when
+// the file does not take them.
+bool write_buffer(TextOut& out) {
+  if (out.fd < 0 || !out.written) return true;
+  if (!out.cut) {
+    out.cut = true;
+    if (!out.console && (sys_truncate(out.fd) != 0 || sys_seek0(out.fd) != 0)) return false;
+  }
+  const char* p = out.buf;
+  std::size_t left = static_cast<std::size_t>(out.used);
+  out.used = 0;
+  while (left > 0) {
+    const long got = sys_write(out.fd, p, left);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    left -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+void flush(TextOut& out) {
+  if (!write_buffer(out)) {
+    out.fd = -1;  // no second attempt while the run ends
+    fail(IoError::write_failed, name_of(out));
+  }
+}
+
+void flush_all() {
+  // A file that cannot take its bytes any more is left as it is.
+  for (TextOut* out : open_outs)
+    if (out != nullptr) write_buffer(*out);
+}
+
+void close_all() {
+  flush_all();
+  for (TextOut*& out : open_outs)
+    if (out != nullptr) {
+      if (out->fd > 2) sys_close(out->fd);
+      out->fd = -1;
+      out = nullptr;
+    }
+  for (TextIn*& in : open_ins)
+    if (in != nullptr) {
+      if (in->fd > 0) sys_close(in->fd);
+      in->fd = -1;
+      in = nullptr;
+    }
+  input_table = {};
+}
+
+}  // namespace velmaro

@@ -1,0 +1,49 @@
+#include "platform/fmath.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "platform/fpenv.h"
+
+namespace velmaro {
+
+namespace {
+
+std::uint32_t bits_of(float x) {
+  std::uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+}  // namespace
+
+float log_f(float x) {
+  const std::uint32_t b = bits_of(x);
+  const std::uint32_t magnitude = b & 0x7fffffffu;
+  // 1. NaN stays NaN, with no flag.
+  if (magnitude > 0x7f800000u) return x;
+  // 2. Zero of either sign: minus infinity, divide-by-zero.
+  if (magnitude == 0) {
+    raise_divbyzero();
+    return -std::numeric_limits<float>::infinity();
+  }
+  // 3. Below zero (minus infinity included): NaN, invalid.
+  if (b & 0x80000000u) {
+    raise_invalid();
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  // 4. Plus infinity stays.
+  if (magnitude == 0x7f800000u) return x;
+  // 5. Widening a subnormal value raises the denormal-operand flag, as any
+  //    single-precision operation on it does.
+  const double wide = static_cast<double>(x);
+  return static_cast<float>(std::log(wide));
+}
+
+float pow_f(float x, float y) {
+  return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y)));
+}
+
+}  // namespace velmaro

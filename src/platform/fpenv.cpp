@@ -1,0 +1,54 @@
+#include "platform/fpenv.h"
+
+#include <xmmintrin.h>
+
+#include <cfloat>
+#include <cstdio>
+
+namespace velmaro {
+
+namespace {
+
+constexpr unsigned all_flags = 0x3f;
+
+// Operands kept in memory so that every operation below really runs.
+volatile float zero_f = 0.0f;
+volatile float one_f = 1.0f;
+volatile float big_f = FLT_MAX;
+volatile float small_f = FLT_MIN;
+volatile float sink_f = 0.0f;
+
+}  // namespace
+
+unsigned fp_flags() { return _mm_getcsr() & all_flags; }
+
+void fp_clear() { _mm_setcsr(_mm_getcsr() & ~all_flags); }
+
+void fp_restore(unsigned flags) { _mm_setcsr((_mm_getcsr() & ~all_flags) | (flags & all_flags)); }
+
+void raise_invalid() { sink_f = zero_f / zero_f; }
+void raise_divbyzero() { sink_f = one_f / zero_f; }
+void raise_overflow() { sink_f = big_f * big_f; }
+void raise_underflow() { sink_f = small_f * small_f; }
+
+void write_fp_note() {
+  // The flags in the order the note names them; inexact is never named.
+  struct Named {
+    unsigned flag;
+    const char* text;
+  };
+  static constexpr Named names[] = {
+      {fp_invalid, " IEEE_INVALID_FLAG"},     {fp_divbyzero, " IEEE_DIVIDE_BY_ZERO"},
+      {fp_overflow, " IEEE_OVERFLOW_FLAG"},   {fp_underflow, " IEEE_UNDERFLOW_FLAG"},
+      {fp_denormal, " IEEE_DENORMAL"},
+  };
+  const unsigned raised = fp_flags();
+  if ((raised & (all_flags & ~fp_inexact)) == 0) return;
+  std::fputs("Note: The following floating-point exceptions are signalling:", stderr);
+  for (const Named& n : names)
+    if (raised & n.flag) std::fputs(n.text, stderr);
+  std::fputs("\r\n", stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace velmaro

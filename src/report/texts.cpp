@@ -1,0 +1,46 @@
+#include "report/texts.h"
+
+namespace velmaro {
+
+namespace {
+
+struct Entry {
+  Say what;
+  std::string_view text;
+};
+
+// Leading and trailing blanks are part of every text.
+constexpr Entry table[] = {
+    {Say::ask_file,       "      ENTER NAME OF INPUT FILE .....? & PRESS ENTER"},
+    {Say::ask_cf,         "      ENTER COVERAGE FACTOR .....? & PRESS ENTER"},
+    {Say::ask_cl,         "      ENTER CONFIDENCE LEVEL .....? & PRESS ENTER"},
+    {Say::wait_blank,     "           "},
+    {Say::wait_please,    "                      PLEASE WAIT"},
+    {Say::incorrect_13,   "             FORMAT OF INPUT FILE INCORRECT"},
+    {Say::incorrect_12,   "            FORMAT OF INPUT FILE INCORRECT"},
+    {Say::not_multiple,   "THE NUMBER OF LINES IN THE INPUT FILE IS NOT A MULTIPLE OF 4"},
+    {Say::check_samples,  "   PLEASE CHECK THE SAMPLES OF INPUT FILE AND TRY AGAIN"},
+    {Say::no_comma,       "THE HEADER LINE OF THE INPUT FILE HOLDS NO COMMA"},
+    {Say::too_many_vars,  "THE INPUT FILE HOLDS MORE THAN 499 VARIABLES"},
+    {Say::too_many_sites, "THE INPUT FILE HOLDS MORE THAN 2000 SITES"},
+    {Say::check_header,   "   PLEASE CHECK THE HEADER OF INPUT FILE AND TRY AGAIN"},
+    {Say::will_stop,      "                 THE PROCESS WILL STOP"},
+    {Say::press_enter_14, "              .....PLEASE PRESS ENTER....."},
+    {Say::press_enter_13, "             .....PLEASE PRESS ENTER....."},
+    {Say::sites_found,    "        NUMBER OF DUPLICATED SITES:  "},
+    {Say::vars_found,     "        NUMBER OF VARIABLES:  "},
+    {Say::correct,        "             FORMAT OF INPUT FILE CORRECT"},
+    {Say::check_sample,   "   PLEASE CHECK THE SAMPLE:  "},
+    {Say::of_input_file,  "  OF INPUT FILE"},
+    {Say::try_again,      "                     AND TRY AGAIN"},
+};
+
+}  // namespace
+
+std::string_view text(Say what) {
+  for (const Entry& e : table)
+    if (e.what == what) return e.text;
+  return {};
+}
+
+}  // namespace velmaro

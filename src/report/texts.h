@@ -1,0 +1,35 @@
+// The program's console texts, all in one table.
+#pragma once
+
+#include <string_view>
+
+namespace velmaro {
+
+enum class Say {
+  ask_file,
+  ask_cf,
+  ask_cl,
+  wait_blank,       // a text of 11 blanks, written as a free-format line
+  wait_please,      // 22 blanks and PLEASE WAIT, written as a free-format line
+  incorrect_13,     // FORMAT OF INPUT FILE INCORRECT after 13 blanks
+  incorrect_12,     // the same after 12 blanks
+  not_multiple,
+  check_samples,
+  no_comma,
+  too_many_vars,
+  too_many_sites,
+  check_header,
+  will_stop,
+  press_enter_14,
+  press_enter_13,
+  sites_found,      // followed by the count as I4
+  vars_found,       // followed by the count as I4
+  correct,
+  check_sample,     // followed by the site as I4
+  of_input_file,
+  try_again,
+};
+
+std::string_view text(Say what);
+
+}  // namespace velmaro

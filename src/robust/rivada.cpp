@@ -1,0 +1,202 @@
+#include "robust/rivada.h"
+
+#include <cmath>
+
+namespace velmaro {
+
+namespace {
+
+// The winsorised residual: r pulled in to the bound b. A residual that is
+// not a number stays so.
+float winsor(float residual, float b) {
+  float w = residual;
+  if (residual > b) w = b;
+  if (residual < -b) w = -b;
+  return w;
+}
+
+// The states of a level live in a ring of remembered_states + 1 slots: the
+// state after pass n in slot n mod 17, its scale beside its centres.
+float* state_slot(RobustWork& w, int n, float scale) {
+  const int slot = n % (remembered_states + 1);
+  w.state_scale[slot] = scale;
+  return w.state_centres[slot];
+}
+
+// Whether state n (already kept) equals one of the sixteen states before it.
+// Scales are compared first; centres only when a scale repeats.
+bool state_repeats(const RobustWork& w, int n, int centres) {
+  const int now = n % (remembered_states + 1);
+  for (int back = 1; back <= remembered_states && back <= n; ++back) {
+    const int slot = (n - back) % (remembered_states + 1);
+    if (!(w.state_scale[slot] == w.state_scale[now])) continue;
+    int k = 0;
+    while (k < centres && w.state_centres[slot][k] == w.state_centres[now][k]) ++k;
+    if (k == centres) return true;
+  }
+  return false;
+}
+
+// Keeps the centres of the analytical level (the sample centres) as state n.
+void keep_samples(RobustWork& w, int n, float scale, const Anova& r, int nlabs, int nbatch) {
+  float* out = state_slot(w, n, scale);
+  for (int i = 1; i <= nlabs; ++i)
+    for (int j = 1; j <= nbatch; ++j) *out++ = r.batch[i][j];
+}
+
+void keep_sites(RobustWork& w, int n, float scale, const Anova& r, int nlabs) {
+  float* out = state_slot(w, n, scale);
+  for (int i = 1; i <= nlabs; ++i) *out++ = r.labs[i];
+}
+
+void keep_mean(RobustWork& w, int n, float scale, const Anova& r) { *state_slot(w, n, scale) = r.am; }
+
+// 1. Analytical level: the analyses about their sample centres.
+float analytical_level(const Design& d, Anova& r, RobustWork& w) {
+  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
+  // Start scale: the plain median of the absolute residuals.
+  int l = 0;
+  for (int i = 1; i <= nlabs; ++i)
+    for (int j = 1; j <= nbatch; ++j)
+      for (int k = 1; k <= nreps; ++k) w.ws[++l] = std::fabs(d.data[i][j][k] - r.batch[i][j]);
+  float as = median(w.ws + 1, l);
+  if (as <= 0.0f) as = std::sqrt(r.mse);
+  const float c1 = c * std::sqrt((static_cast<float>(nreps) - 1.0f) / static_cast<float>(nreps));
+  const float divisor = ((static_cast<float>(nreps - 1) * beta) * static_cast<float>(nbatch)) *
+                        static_cast<float>(nlabs);
+  const float fnreps = static_cast<float>(nreps);
+  const int centres = nlabs * nbatch;
+
+  int n = 0;
+  keep_samples(w, 0, as, r, nlabs, nbatch);
+  while (!std::isnan(as)) {
+    const float as1 = as;
+    const float b = c1 * as;
+    float sum2 = 0.0f;
+    for (int i = 1; i <= nlabs; ++i)
+      for (int j = 1; j <= nbatch; ++j) {
+        w.wbatch[i][j] = 0.0f;
+        for (int k = 1; k <= nreps; ++k) {
+          const float v = winsor(d.data[i][j][k] - r.batch[i][j], b);
+          w.wrep[i][j][k] = v;
+          w.wbatch[i][j] = v + w.wbatch[i][j];
+          sum2 = v * v + sum2;
+        }
+      }
+    as = std::sqrt(sum2 / divisor);
+    for (int i = 1; i <= nlabs; ++i)
+      for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = r.batch[i][j] + w.wbatch[i][j] / fnreps;
+    ++n;
+    if (as == as1 || std::isnan(as) || n == max_passes) break;
+    keep_samples(w, n, as, r, nlabs, nbatch);
+    if (state_repeats(w, n, centres)) break;
+  }
+  w.passes[0] = n;
+  return as;
+}
+
+// 2. Sampling level: the sample centres about their site centres.
+float sampling_level(const Design& d, Anova& r, RobustWork& w) {
+  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
+  // Start centres: the median of each site's sample centres.
+  for (int i = 1; i <= nlabs; ++i) {
+    for (int j = 1; j <= nbatch; ++j) w.ws[j] = r.batch[i][j];
+    r.labs[i] = median(w.ws + 1, nbatch);
+  }
+  // Start scale: 1.483 times the median of the absolute residuals.
+  for (int i = 1; i <= nlabs; ++i)
+    for (int j = 1; j <= nbatch; ++j) w.ws[(i - 1) * nbatch + j] = std::fabs(r.batch[i][j] - r.labs[i]);
+  float as = 1.483f * median(w.ws + 1, nlabs * nbatch);
+  if (as <= 0.0f) as = std::sqrt(r.msb / static_cast<float>(nreps));
+  const float c2 = c * std::sqrt((static_cast<float>(nbatch) - 1.0f) / static_cast<float>(nbatch));
+  const float divisor = static_cast<float>(nbatch - 1) * (static_cast<float>(nlabs) * beta);
+  const float fnbatch = static_cast<float>(nbatch);
+
+  int n = 0;
+  keep_sites(w, 0, as, r, nlabs);
+  while (!std::isnan(as)) {
+    const float as1 = as;
+    const float b = c2 * as;
+    float sum2 = 0.0f;
+    for (int i = 1; i <= nlabs; ++i) {
+      w.wlab[i] = 0.0f;
+      for (int j = 1; j <= nbatch; ++j) {
+        const float v = winsor(r.batch[i][j] - r.labs[i], b);
+        w.wbatch[i][j] = v;
+        w.wlab[i] = v + w.wlab[i];
+        sum2 = v * v + sum2;
+      }
+    }
+    for (int i = 1; i <= nlabs; ++i) r.labs[i] = r.labs[i] + w.wlab[i] / fnbatch;
+    as = std::sqrt(sum2 / divisor);
+    ++n;
+    if (as == as1 || std::isnan(as) || n == max_passes) break;
+    keep_sites(w, n, as, r, nlabs);
+    if (state_repeats(w, n, nlabs)) break;
+  }
+  w.passes[1] = n;
+  return as;
+}
+
+// 3. Geochemical level: the site centres about the grand mean.
+float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
+  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
+  r.am = median(r.labs + 1, nlabs);
+  for (int i = 1; i <= nlabs; ++i) w.ws[i] = std::fabs(r.labs[i] - r.am);
+  float as = 1.483f * median(w.ws + 1, nlabs);
+  if (as <= 0.0f) as = std::sqrt(r.msl / static_cast<float>(nbatch * nreps));
+  const float fnlabs = static_cast<float>(nlabs);
+  const float c3 = c * std::sqrt((fnlabs - 1.0f) / fnlabs);
+  const float divisor = beta * static_cast<float>(nlabs - 1);
+
+  int n = 0;
+  keep_mean(w, 0, as, r);
+  while (!std::isnan(as)) {
+    float as1 = as;
+    const float b = c3 * as;
+    float sum1 = 0.0f;
+    float sum2 = 0.0f;
+    for (int i = 1; i <= nlabs; ++i) {
+      const float v = winsor(r.labs[i] - r.am, b);
+      w.wlab[i] = v;
+      sum1 = v + sum1;
+      sum2 = v * v + sum2;
+    }
+    as = std::sqrt(sum2 / divisor);
+    r.am = r.am + sum1 / fnlabs;
+    // A relative change below the tolerance counts as no change.
+    if (std::fabs(as - as1) / as < 1.0e-7f) as1 = as;
+    ++n;
+    if (as == as1 || std::isnan(as) || n == max_passes) break;
+    keep_mean(w, n, as, r);
+    if (state_repeats(w, n, 1)) break;
+  }
+  w.passes[2] = n;
+  return as;
+}
+
+}  // namespace
+
+void rivada(const Design& d, Anova& r, RobustWork& w) {
+  const int nbatch = d.nbatch, nreps = d.nreps;
+  const float fnreps = static_cast<float>(nreps);
+
+  float as = analytical_level(d, r, w);
+  r.mse = as * as;
+  as = sampling_level(d, r, w);
+  r.msb = (fnreps * as) * as;
+  as = geochemical_level(d, r, w);
+  r.msl = static_cast<float>(nbatch) * ((as * as) * fnreps);
+
+  // Components, as in the classical analysis: a negative or undefined
+  // difference of mean squares gives a component of zero.
+  r.se = std::sqrt(r.mse);
+  float a = pos(r.msb - r.mse) / fnreps;
+  r.sb = std::sqrt(a);
+  a = pos(r.msl - r.msb) / static_cast<float>(nbatch * nreps);
+  r.sl = std::sqrt(a);
+  r.sm = r.se * r.se + r.sb * r.sb;
+  r.smo = std::sqrt(r.sm);
+}
+
+}  // namespace velmaro

@@ -1,0 +1,55 @@
+#include "staging/workfiles.h"
+
+#include "report/lines.h"
+
+namespace velmaro {
+
+bool removed_from_stem(char ch) {
+  const unsigned char c = static_cast<unsigned char>(ch);
+  return (c >= 32 && c <= 38) || (c >= 40 && c <= 47) || (c >= 58 && c <= 64) ||
+         (c >= 91 && c <= 95) || (c >= 123 && c <= 125);
+}
+
+std::string_view raw_name(const char* af, const int* ikoma, int j) {
+  const int start = j == 1 ? 1 : ikoma[j - 1] + 1;
+  const int length = ikoma[j] - start;
+  return {af + start - 1, static_cast<std::size_t>(length > 0 ? length : 0)};
+}
+
+int file_stem(std::string_view raw, char* ff) {
+  int nc = 0;
+  for (const char ch : raw)
+    if (!removed_from_stem(ch) && nc < name_length) ff[nc++] = ch;
+  return nc;
+}
+
+void printf(const char* af, char* ff, int ncol, const int* ikoma) {
+  static TextOut control;
+  open_out(control, control_name);
+  for (int j = 1; j <= ncol; ++j) {
+    const int nc = file_stem(raw_name(af, ikoma, j), ff);
+    const std::string_view stem(ff, static_cast<std::size_t>(nc));
+    put_text(control, stem);
+    put_line(control, "X.TXT");
+    put_text(control, stem);
+    put_line(control, "P.DAT");
+  }
+  close_out(control);
+}
+
+void printe(const Table& a, const Table& aln, int nsample, int ncol, const char* af,
+            const int* ikoma, TextOut& anov, TextOut& anovln) {
+  for (int j = 1; j <= ncol; ++j) {
+    // 1. The name line, its first 20 characters.
+    const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
+    put_line(anov, name);
+    put_line(anovln, name);
+    // 2. One line of the four values a site.
+    for (int i = 1; i <= nsample; ++i) {
+      put_free_line(anov, &a[i][j][1], 4);
+      put_free_line(anovln, &aln[i][j][1], 4);
+    }
+  }
+}
+
+}  // namespace velmaro
