@@ -1,0 +1,14 @@
+ZnppmX.TXT
+ZnppmP.DAT
+Fe2O3X.TXT
+Fe2O3P.DAT
+AstotX.TXT
+AstotP.DAT
+Mg'K~1X.TXT
+Mg'K~1P.DAT
+X.TXT
+P.DAT
+AverylongelementnameX.TXT
+AverylongelementnameP.DAT
+Fe2O3X.TXT
+Fe2O3P.DAT

@@ -1,0 +1,6 @@
+CuX.TXT
+CuP.DAT
+BigX.TXT
+BigP.DAT
+NegX.TXT
+NegP.DAT

@@ -1,0 +1,2 @@
+XX.TXT
+XP.DAT
