@@ -12,19 +12,27 @@ namespace {
 
 bool end_by_exception = false;
 
-const char* wording(IoError kind) {
+// What happened, in two pieces around the file name.
+struct Wording {
+  const char* before;
+  const char* after;
+};
+
+Wording wording(IoError kind) {
   switch (kind) {
-    case IoError::open_failed: return "cannot open or create the file";
-    case IoError::write_failed: return "cannot write the file";
-    case IoError::read_failed: return "cannot read the file";
-    case IoError::already_open: return "the file is already open in this program";
-    case IoError::is_input_table: return "the file is the input table, which is never written";
-    case IoError::nul_in_name: return "the file name holds a NUL byte";
-    case IoError::end_of_file: return "unexpected end of the file";
-    case IoError::bad_number: return "cannot read a number";
-    case IoError::bad_repeat: return "bad repeat count";
+    case IoError::open_failed: return {"cannot open or create file", ""};
+    case IoError::write_failed: return {"cannot write file", ""};
+    case IoError::read_failed: return {"cannot read file", ""};
+    case IoError::already_open:
+      return {"cannot open file", " for writing: it is already open in this program"};
+    case IoError::is_input_table:
+      return {"cannot open file", " for writing: it is the input table, which is only read"};
+    case IoError::nul_in_name: return {"cannot open file", ": its name holds a NUL byte"};
+    case IoError::end_of_file: return {"unexpected end of file", ""};
+    case IoError::bad_number: return {"cannot read a number from file", ""};
+    case IoError::bad_repeat: return {"bad repeat count in file", ""};
   }
-  return "input/output error";
+  return {"input/output error in file", ""};
 }
 
 // Writes bytes that may hold control characters or NUL as visible text.
@@ -66,13 +74,13 @@ void end_run(int status) {
 
 void fail(IoError kind, std::string_view file, long line, int item, std::string_view text) {
   // The message first, so that it is there even if flushing a file fails.
+  const Wording w = wording(kind);
   std::fputs("Error: ", stderr);
-  std::fputs(wording(kind), stderr);
-  if (!file.empty()) {
-    std::fputs(" \"", stderr);
-    put_visible(file);
-    std::fputc('"', stderr);
-  }
+  std::fputs(w.before, stderr);
+  std::fputs(" \"", stderr);
+  put_visible(file);
+  std::fputc('"', stderr);
+  std::fputs(w.after, stderr);
   if (line > 0) put_number(", line ", line);
   if (item > 0) put_number(", item ", item);
   if (!text.empty()) {

@@ -1,1 +1,86 @@
+#include "classical/anova.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "platform/fmath.h"
+
+namespace velmaro {
+namespace {
+
+// Loads sites given as four values each (sample 1 analyses 1 and 2, sample
+// 2 analyses 1 and 2), with their logarithms.
+Design& design_of(std::initializer_list<std::array<float, 4>> sites) {
+  static Design d;
+  d.nlabs = 0;
+  d.nbatch = 2;
+  d.nreps = 2;
+  for (const auto& s : sites) {
+    const int i = ++d.nlabs;
+    const float* v = s.data();
+    d.data[i][1][1] = v[0];
+    d.data[i][1][2] = v[1];
+    d.data[i][2][1] = v[2];
+    d.data[i][2][2] = v[3];
+    for (int j = 1; j <= 2; ++j)
+      for (int k = 1; k <= 2; ++k) d.dataln[i][j][k] = log_f(d.data[i][j][k]);
+  }
+  return d;
+}
+
+// The worked example: four sites 1 2 3 4 plus 0, 10, 20, 30. The values are
+// the single-precision results of the steps worked by hand (2000 / 3 is
+// 666.66669; sm is built from the rounded roots, so 2.2499998, not 2.25).
+TEST(Anova, WorkedExample) {
+  static Anova r;
+  anova(design_of({{1, 2, 3, 4}, {11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}}), r);
+  EXPECT_EQ(r.labs[1], 2.5f);
+  EXPECT_EQ(r.labs[4], 32.5f);
+  EXPECT_EQ(r.ybar, 17.5f);
+  EXPECT_EQ(r.ssl, 2000.0f);
+  EXPECT_EQ(r.ssb, 16.0f);
+  EXPECT_EQ(r.sse, 4.0f);
+  EXPECT_EQ(r.msl, 2000.0f / 3.0f);
+  EXPECT_EQ(r.msb, 4.0f);
+  EXPECT_EQ(r.mse, 0.5f);
+  EXPECT_EQ(r.se, std::sqrt(0.5f));
+  EXPECT_EQ(r.sb, std::sqrt(1.75f));
+  EXPECT_FLOAT_EQ(r.sl, 12.871157f);
+  EXPECT_EQ(r.sm, 2.2499998f);
+  EXPECT_EQ(r.smo, 1.4999999f);
+  EXPECT_FLOAT_EQ(r.sr, 167.91667f);
+  EXPECT_FLOAT_EQ(r.smp, 1.3399502f);
+}
+
+TEST(Anova, EdgeCases) {
+  static Anova r;
+  // One site: no degree of freedom between sites.
+  anova(design_of({{10, 12, 14, 15}}), r);
+  EXPECT_EQ(r.ssl, 0.0f);
+  EXPECT_TRUE(std::isnan(r.msl));
+  EXPECT_EQ(r.sl, 0.0f);
+  // Duplicate analyses that agree: the sampling component is msb / 2.
+  anova(design_of({{1, 1, 3, 3}, {5, 5, 6, 6}}), r);
+  EXPECT_EQ(r.se, 0.0f);
+  EXPECT_FLOAT_EQ(r.sb * r.sb, r.msb / 2.0f);
+  // More scatter between analyses than between samples: sb is 0, smo is se.
+  anova(design_of({{1, 5, 1, 5}, {2, 8, 3, 7}}), r);
+  EXPECT_EQ(r.sb, 0.0f);
+  EXPECT_EQ(r.smo, r.se);
+  // All values equal: every share is 0 / 0.
+  anova(design_of({{5, 5, 5, 5}, {5, 5, 5, 5}}), r);
+  EXPECT_EQ(r.sr, 0.0f);
+  EXPECT_TRUE(std::isnan(r.smp));
+  // A zero value: the logarithm branch is not a number, sbln is 0 (pos of
+  // NaN), and the raw results are untouched.
+  anova(design_of({{0, 2, 3, 4}, {11, 12, 13, 14}}), r);
+  EXPECT_TRUE(std::isnan(r.mseln));
+  EXPECT_EQ(r.sbln, 0.0f);
+  EXPECT_TRUE(std::isnan(r.smoln));
+  EXPECT_FALSE(std::isnan(r.smo));
+}
+
+}  // namespace
+}  // namespace velmaro

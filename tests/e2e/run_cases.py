@@ -132,6 +132,8 @@ def main():
     *program, cases = args.program
     if len(program) == 1 and ' ' in program[0]:
         program = program[0].split()
+    # The cases run in their own folders: name the program by its full path.
+    program = [os.path.abspath(a) if os.path.isfile(a) else a for a in program]
     names = sorted(os.listdir(cases))
     failed = 0
     ran = 0

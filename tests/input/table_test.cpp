@@ -1,1 +1,152 @@
+#include "input/table.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "input/reade.h"
+#include "platform/fail.h"
+
+namespace velmaro {
+namespace {
+
+// A console fed from a string, writing to standard output, whose end of run
+// is an exception.
+struct Fixture {
+  Console console;
+  TextIn input;
+  Header header;
+  std::string answers;
+  std::string table;
+};
+
+Fixture& fixture(const std::string& table, const std::string& answers = "\n") {
+  static Fixture f;
+  f.table = table;
+  f.answers = answers;
+  open_memory(f.input, "table", f.table.data(), f.table.size());
+  open_memory(f.console.in, "console", f.answers.data(), f.answers.size());
+  open_console_out(f.console.out);
+  set_end_by_exception(true);
+  return f;
+}
+
+int first_pass_status(Fixture& f) {
+  try {
+    first_pass(f.input, f.header, f.console);
+  } catch (const RunEnded& e) {
+    close_all();
+    return e.status;
+  }
+  close_all();
+  return -1;
+}
+
+TEST(FirstPass, CountsVariablesAndSites) {
+  struct Case {
+    const char* table;
+    int ncol;
+    int nsample;
+  };
+  const Case cases[] = {
+      {"Cu,Pb,Site,Label\n1,2,1\n1,2,1\n1,2,1\n1,2,1\n", 2, 1},
+      {"Cu,Pb,Site,\n1,2,1\n1,2,1\n1,2,1\n1,2,1", 2, 1},  // ends in a comma; no last line end
+      {"Site,\n1\n1\n1\n1\n2\n2\n2\n2\n", 0, 2},           // one comma: no variable
+      {"Cu,Site\n", 0, 0},                                 // a header alone passes
+      {"Cu,Site,\n\n\n\n\n", 1, 1},                        // empty lines count as data lines
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Fixture& f = fixture(c.table);
+    EXPECT_EQ(first_pass_status(f), -1);
+    EXPECT_EQ(f.header.ncol, c.ncol);
+    EXPECT_EQ(f.header.nsample, c.nsample);
+  }
+}
+
+TEST(FirstPass, FailedChecksStopWithStatusZero) {
+  const std::string many_vars = std::string(501, ',') + "\n";
+  std::string many_sites = "Cu,Site,\n";
+  for (int k = 0; k < 8004; ++k) many_sites += "1,1\n";
+  const std::string long_header = std::string(10501, 'x') + ",,,\n";
+  struct Case {
+    const char* what;
+    std::string table;
+  };
+  const Case cases[] = {
+      {"data lines not in fours", "Cu,Site,\n1,1\n1,1\n1,1\n1,1\n1,1\n"},
+      {"no comma", "Cu Site\n"},
+      {"more than 499 variables", many_vars},
+      {"more than 2000 sites", many_sites},
+      {"commas beyond the header's 10501 characters are not seen", long_header},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture& f = fixture(c.table);
+    EXPECT_EQ(first_pass_status(f), 0);
+  }
+}
+
+TEST(FirstPass, EmptyTableEndsWithTheIoError) {
+  Fixture& f = fixture("");
+  EXPECT_EQ(first_pass_status(f), 1);
+}
+
+TEST(SecondPass, RecordsCommaPositions) {
+  Fixture& f = fixture("Cu,\"Zn ppm\",Site,Label\n");
+  ASSERT_EQ(first_pass_status(f), -1);
+  open_memory(f.input, "table", f.table.data(), f.table.size());
+  second_pass(f.input, f.header);
+  ASSERT_EQ(f.header.npi, 3);
+  EXPECT_EQ(f.header.ikoma[1], 3);
+  EXPECT_EQ(f.header.ikoma[2], 12);
+  EXPECT_EQ(f.header.ikoma[3], 17);
+}
+
+// The value reader on small tables: what it stores, and where it stops.
+TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
+  static Table a;
+  static Table aln;
+  struct Case {
+    const char* what;
+    const char* lines;
+    int status;  // -1: returns
+  };
+  const Case cases[] = {
+      {"identifiers 7, 7.0, 7e0 are equal", "1,7\n2,7.0\n3,7e0\n4,7\n", -1},
+      {"a NaN identifier fails even on all four lines", "1,nan\n2,nan\n3,nan\n4,nan\n", 0},
+      {"a third line of another site fails", "1,1\n2,1\n3,2\n4,1\n", 0},
+      {"a word where a number belongs", "1,1\nabc,1\n3,1\n4,1\n", 1},
+      {"a short line puts the reads out of step", "1,1\n2\n3,1\n4,1\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture& f = fixture(c.lines, "\n");
+    int status = -1;
+    try {
+      reade(a, aln, 1, 1, f.input, f.console);
+    } catch (const RunEnded& e) {
+      status = e.status;
+    }
+    close_all();
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+TEST(Reade, NullFieldLeavesZeroWithLogarithmMinusInfinity) {
+  static Table a;
+  static Table aln;
+  Fixture& f = fixture("1,,5\n2,3,5\n,4,5\n8,9,5 text after\n", "\n");
+  reade(a, aln, 1, 2, f.input, f.console);
+  close_all();
+  EXPECT_EQ(a[1][2][1], 0.0f);
+  EXPECT_EQ(aln[1][2][1], -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(a[1][1][4], 8.0f);
+  EXPECT_EQ(a[1][3][4], 5.0f);
+  EXPECT_FLOAT_EQ(aln[1][2][4], std::log(9.0f));
+}
+
+}  // namespace
+}  // namespace velmaro

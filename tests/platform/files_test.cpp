@@ -1,1 +1,213 @@
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fail.h"
+
+namespace velmaro {
+namespace {
+
+// The lines that get() shows for a text, each ended by "|", and "$" at the
+// end of the file.
+std::string lines_of(const std::string& text) {
+  static TextIn in;
+  open_memory(in, "memory", text.data(), text.size());
+  std::string seen;
+  for (;;) {
+    const int c = get(in);
+    if (c == k_eof) return seen + "$";
+    seen += c == k_eol ? '|' : static_cast<char>(c);
+  }
+}
+
+TEST(TextIn, LineEndsAndLastLines) {
+  struct Case {
+    const char* text;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"", "$"},                       // no line at all
+      {"\n", "|$"},                    // one empty line
+      {"abc", "abc|$"},                // a last line without a line end counts
+      {"abc\n", "abc|$"},              // a final line end begins no further line
+      {"abc\n\n", "abc||$"},           // but an empty line there does
+      {"a\r\nb\r\n", "a|b|$"},         // the CR of CR LF is not part of the line
+      {"a\rb\n", "a\rb|$"},            // a lone CR is an ordinary character
+      {"a\r", "a\r|$"},                // even at the very end
+      {"\r\n\r\n", "||$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(lines_of(std::string(c.text)), c.lines);
+  }
+}
+
+TEST(TextIn, ReadTextPadsAndPassesOverTheRest) {
+  const std::string text = "Cu\nA_very_long_name_here\n\nx";
+  TextIn in;
+  open_memory(in, "memory", text.data(), text.size());
+  char field[8];
+  ASSERT_TRUE(read_text(in, field, 8));
+  EXPECT_EQ(std::string(field, 8), "Cu      ");
+  ASSERT_TRUE(read_text(in, field, 8));
+  EXPECT_EQ(std::string(field, 8), "A_very_l");
+  ASSERT_TRUE(read_text(in, field, 8));
+  EXPECT_EQ(std::string(field, 8), "        ");
+  ASSERT_TRUE(read_text(in, field, 1));
+  EXPECT_EQ(field[0], 'x');
+  EXPECT_FALSE(read_text(in, field, 1));
+  EXPECT_EQ(in.line, 4);
+}
+
+TEST(TextIn, CountLinesFollowsTheLineRules) {
+  struct Case {
+    std::string text;
+    long lines;
+  };
+  const Case cases[] = {
+      {"h\n", 0},
+      {"h\n1\n2\n3\n4\n", 4},
+      {"h\n1\n2\n3\n4", 4},        // last line without a line end
+      {"h\n1\n2\n3\n4\n\n", 5},    // an empty line at the end counts
+      {"h\n\n\n\n\n", 4},          // empty lines count
+      {"h\r\n1\r\n2\r\n", 2},
+      {"h\n" + std::string(200000, 'x'), 1},  // a line longer than the buffer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    TextIn in;
+    open_memory(in, "memory", c.text.data(), c.text.size());
+    ASSERT_TRUE(skip_line(in));
+    EXPECT_EQ(count_lines(in), c.lines);
+  }
+}
+
+// A scratch folder for the file tests; the run's ends become exceptions.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/velmaro-files-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    set_end_by_exception(true);
+  }
+  void TearDown() override {
+    close_all();
+    set_end_by_exception(false);
+    ASSERT_EQ(chdir("/"), 0);
+    static_cast<void>(std::system(("rm -rf " + dir_).c_str()));
+  }
+  static std::string content(const char* name) {
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static void write(const char* name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+  }
+  // The status of the run's end that `body` leads to, or -1 when it returns.
+  template <class Body>
+  static int end_status(Body body) {
+    try {
+      body();
+    } catch (const RunEnded& e) {
+      return e.status;
+    }
+    return -1;
+  }
+  std::string dir_;
+};
+
+TEST_F(FilesTest, FileKeepsItsContentUntilTheFirstLine) {
+  write("old.txt", "an earlier report\r\n");
+  static TextOut out;
+  open_out(out, "old.txt");
+  close_out(out);
+  EXPECT_EQ(content("old.txt"), "an earlier report\r\n");
+
+  open_out(out, "old.txt");
+  put(out, "new", 3);
+  end_line(out);
+  close_out(out);
+  EXPECT_EQ(content("old.txt"), "new\r\n");
+}
+
+TEST_F(FilesTest, MissingInputIsCreatedEmpty) {
+  static TextIn in;
+  open_in(in, "missing.csv", true);
+  EXPECT_EQ(get(in), k_eof);
+  close_in(in);
+  struct stat st;
+  ASSERT_EQ(stat("missing.csv", &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(FilesTest, RefusedOpensEndTheRunWithStatusOne) {
+  write("table.csv", "Cu,Site,\r\n");
+  ASSERT_EQ(symlink("table.csv", "CuX.TXT"), 0);
+  ASSERT_EQ(mkdir("FILETP.CTL", 0755), 0);
+  static TextIn in;
+  static TextOut out;
+  static TextOut second;
+  // Every refusal ends the run, which forgets the input table: open it anew.
+  const auto open_table = [] {
+    open_in(in, "table.csv", true);
+    mark_input_table(in);
+  };
+
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"the input table itself", "table.csv"},
+      {"a link to the input table", "CuX.TXT"},
+      {"a folder", "FILETP.CTL"},
+      {"an empty name", ""},
+      {"a name with a NUL byte", std::string("t\0x", 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_table();
+    EXPECT_EQ(end_status([&] { open_out(out, c.name); }), 1);
+  }
+  // The input table stays refused after it is closed.
+  open_table();
+  close_in(in);
+  EXPECT_EQ(end_status([&] { open_out(out, "table.csv"); }), 1);
+  EXPECT_EQ(content("table.csv"), "Cu,Site,\r\n");
+  // A file open for writing cannot be opened for writing again.
+  open_out(out, "resultsX.txt");
+  EXPECT_EQ(end_status([&] { open_out(second, "resultsX.txt"); }), 1);
+  // Nothing was created under the name cut at the NUL byte.
+  struct stat st;
+  EXPECT_NE(stat("t", &st), 0);
+}
+
+TEST_F(FilesTest, LinesEndWithCrLfAndLongOutputIsKept) {
+  static TextOut out;
+  open_out(out, "out.txt");
+  const std::string line(1000, 'v');
+  for (int k = 0; k < 200; ++k) {
+    put(out, line.data(), line.size());
+    end_line(out);
+  }
+  close_out(out);
+  const std::string written = content("out.txt");
+  ASSERT_EQ(written.size(), 200u * 1002u);
+  EXPECT_EQ(written.substr(1000, 2), "\r\n");
+  EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+}
+
+}  // namespace
+}  // namespace velmaro

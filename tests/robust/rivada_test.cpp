@@ -1,1 +1,135 @@
+#include "robust/rivada.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace velmaro {
+namespace {
+
+struct Analysis {
+  Design d;
+  Anova r;
+  RobustWork w;
+};
+
+// Runs both analyses on sites given as four values each (sample 1 analyses
+// 1 and 2, sample 2 analyses 1 and 2).
+Analysis& analyse(const std::vector<std::array<float, 4>>& sites) {
+  static Analysis a;
+  a.d.nlabs = 0;
+  for (const auto& s : sites) {
+    const int i = ++a.d.nlabs;
+    a.d.data[i][1][1] = s[0];
+    a.d.data[i][1][2] = s[1];
+    a.d.data[i][2][1] = s[2];
+    a.d.data[i][2][2] = s[3];
+  }
+  anova(a.d, a.r);
+  rivada(a.d, a.r, a.w);
+  return a;
+}
+
+// The worked example: no residual reaches its limit after the first pass,
+// so every level stops after its second pass and every robust mean square
+// is the classical one divided by 0.7785.
+TEST(Rivada, WorkedExampleStopsAfterTwoPasses) {
+  const Analysis& a = analyse({{1, 2, 3, 4}, {11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}});
+  EXPECT_EQ(a.w.passes[0], 2);
+  EXPECT_EQ(a.w.passes[1], 2);
+  EXPECT_EQ(a.w.passes[2], 2);
+  EXPECT_EQ(a.r.mse, 0.6422607f);
+  EXPECT_EQ(a.r.msb, 5.1380854f);
+  EXPECT_EQ(a.r.msl, 856.34766f);
+  EXPECT_EQ(a.r.se, 0.8014117f);
+  EXPECT_EQ(a.r.sb, 1.4993039f);
+  EXPECT_EQ(a.r.sl, 14.587749f);
+  EXPECT_EQ(a.r.sm, 2.8901730f);
+  EXPECT_EQ(a.r.smo, 1.7000508f);
+  EXPECT_EQ(a.r.am, 17.5f);
+}
+
+// Both samples of every site alike: the sampling start scale is zero and so
+// is its fall-back, so that level makes one pass and msb is 0.
+TEST(Rivada, SamplingFallBackToZero) {
+  const Analysis& a = analyse({{10, 12, 10, 12}, {20, 22, 20, 22}, {30, 32, 30, 32}});
+  EXPECT_EQ(a.w.passes[0], 2);
+  EXPECT_EQ(a.w.passes[1], 1);
+  EXPECT_EQ(a.w.passes[2], 2);
+  EXPECT_EQ(a.r.msb, 0.0f);
+  EXPECT_EQ(a.r.sb, 0.0f);
+  EXPECT_NEAR(a.r.mse, 2.5690f, 1e-4f);
+  EXPECT_NEAR(a.r.se, 1.6028f, 1e-4f);
+  EXPECT_EQ(a.r.am, 21.0f);
+  EXPECT_NEAR(a.r.msl, 513.81f, 1e-2f);
+  EXPECT_NEAR(a.r.sl, 11.334f, 1e-3f);
+}
+
+TEST(Rivada, IdenticalAnalysesGiveZeroAnalyticalScale) {
+  const Analysis& a = analyse({{1, 1, 3, 3}, {5, 5, 6, 6}, {9, 9, 7, 7}});
+  EXPECT_EQ(a.w.passes[0], 1);
+  EXPECT_EQ(a.r.mse, 0.0f);
+  EXPECT_EQ(a.r.se, 0.0f);
+}
+
+// A scale that is not a number ends its level before the pass.
+TEST(Rivada, ScaleNotANumberMakesNoPass) {
+  // One site: the geochemical fall-back is the root of NaN / 4.
+  const Analysis& one = analyse({{10, 12, 14, 15}});
+  EXPECT_EQ(one.w.passes[2], 0);
+  EXPECT_EQ(one.r.am, one.r.labs[1]);
+  EXPECT_TRUE(std::isnan(one.r.msl));
+  EXPECT_EQ(one.r.sl, 0.0f);
+  // No site at all: every median is of an empty list.
+  const Analysis& none = analyse({});
+  EXPECT_EQ(none.w.passes[0], 0);
+  EXPECT_EQ(none.w.passes[1], 0);
+  EXPECT_EQ(none.w.passes[2], 0);
+  EXPECT_TRUE(std::isnan(none.r.am));
+  EXPECT_TRUE(std::isnan(none.r.mse));
+  EXPECT_TRUE(std::isnan(none.r.se));
+  EXPECT_TRUE(std::isnan(none.r.sm));
+  EXPECT_TRUE(std::isnan(none.r.smo));
+  EXPECT_EQ(none.r.sb, 0.0f);
+  EXPECT_EQ(none.r.sl, 0.0f);
+  // A NaN value spreads into the analytical sum of squares.
+  const Analysis& nan = analyse({{1, 2, 3, 4}, {11, std::nanf(""), 13, 14}, {21, 22, 23, 24}});
+  EXPECT_LE(nan.w.passes[0], 1);
+}
+
+// Tables whose passes fall into cycles that the exact test can never leave:
+// the scale steps back and forth between neighbouring floats. Each level
+// must end at the cycle, long before the bound on the passes. (Measured
+// tables, four or ten sites of one variable.)
+TEST(Rivada, CyclesEndTheirLevel) {
+  struct Case {
+    const char* what;
+    int level;
+    std::vector<std::array<float, 4>> sites;
+  };
+  const std::vector<Case> cases = {
+      {"analytical level, cycle of two states", 0,
+       {{2.93571f, 4.22161f, 2.45117f, 4.97317f}, {9.89832f, 8.26591f, 12.7442f, 9.68177f},
+        {2.72463f, 2.29477f, 1.90149f, 3.06075f}, {1.441f, 0.174193f, 2.22653f, 2.57243f},
+        {1.48755f, 1.45426f, 1.60924f, 1.79658f}, {3.22257f, 3.66809f, 3.44637f, 4.11348f},
+        {1.07015f, 1.34852f, 0.844802f, 1.17021f}, {2.38257f, 2.30218f, 1.74659f, 2.49454f},
+        {12.1811f, 9.05022f, 11.1527f, 10.8263f}, {0.923026f, 0.756445f, 0.571656f, 0.887795f}}},
+      {"sampling level, cycle of two states", 1,
+       {{13.9f, 12.1f, 32.3f, 36.3f}, {195, 21, 14.8f, 18.4f}, {8.04f, 10.3f, 10, 133},
+        {13.3f, 14.1f, 13, 14.9f}}},
+      {"geochemical level, cycle of two states", 2,
+       {{0.3569f, 0.5738f, 0.8661f, 1.037f}, {0.6851f, 0.6045f, 1.432f, 1.058f},
+        {0.08454f, 0.1553f, 0.07622f, 0.1045f}, {0.5751f, 0.6085f, 0.771f, 0.769f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Analysis& a = analyse(c.sites);
+    for (int level = 0; level < 3; ++level) EXPECT_LT(a.w.passes[level], 1000);
+    EXPECT_GT(a.w.passes[c.level], 2);
+  }
+}
+
+}  // namespace
+}  // namespace velmaro

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the 64-bit build, the 32-bit build
+# under qemu-i386 (the same golden bytes), the sanitizer build, and the fuzz
+# corpus replays with a short fuzzing run.
+#
+# usage: scripts/test.sh [--long]
+#   --long  also runs the unit and end-to-end tests under valgrind
+set -euo pipefail
+cd "$(dirname "$0")/.."
+long=0
+[ "${1:-}" = --long ] && long=1
+bash scripts/setup.sh all
+
+for preset in linux64 linux32 sanitize; do
+  echo "== $preset"
+  cmake --preset $preset >/dev/null
+  cmake --build --preset $preset
+  ctest --preset $preset -j2
+done
+
+if [ $long = 1 ]; then
+  echo "== valgrind"
+  valgrind -q --error-exitcode=1 build/tests/unit_tests --gtest_brief=1
+  python3 tests/e2e/run_cases.py "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e/cases
+fi
+echo "All tests passed."
