@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# End-to-end benchmark: runs the built program on generated tables and
+# prints the median wall time, user time, system time and peak memory of
+# several runs of each.
+#
+#   bench/run_bench.sh [-r RUNS] [-s SEED] [-t SIZES] [-w FOLDER] [-k] [PROGRAM]
+#
+#   PROGRAM    the program to run (default: build/VELMARO4B_EN-64 of this
+#              checkout); it is not built here
+#   -r RUNS    runs of each table (default 5)
+#   -s SEED    seed of the generated tables (default 1)
+#   -t SIZES   tables as SITESxVARIABLES, blank-separated
+#              (default "2000x499 2000x50 200x499 20x10")
+#   -w FOLDER  scratch folder for the tables and the runs (default: a new
+#              folder under ${TMPDIR:-/tmp}, removed at the end)
+#   -k         keep the scratch folder and every run's files
+#
+# Every run starts in a folder of its own with a copy (hard link) of the
+# table and answers the dialogue on standard input: the table's name, the
+# coverage factor 2, the confidence level 95 and an empty line for the wait
+# for Enter. Needs bash, python3, coreutils, awk and GNU time
+# (/usr/bin/time, Debian package "time"); nothing else.
+set -euo pipefail
+
+bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo_dir=$(dirname "$bench_dir")
+
+runs=5
+seed=1
+sizes="2000x499 2000x50 200x499 20x10"
+scratch=""
+keep=0
+
+usage() {
+  sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d' | sed 's/^# \{0,1\}//'
+  exit 2
+}
+
+# 1. options and the program
+while getopts "r:s:t:w:kh" opt; do
+  case $opt in
+    r) runs=$OPTARG ;;
+    s) seed=$OPTARG ;;
+    t) sizes=$OPTARG ;;
+    w) scratch=$OPTARG ;;
+    k) keep=1 ;;
+    *) usage ;;
+  esac
+done
+shift $((OPTIND - 1))
+[ $# -le 1 ] || usage
+program=${1:-$repo_dir/build/VELMARO4B_EN-64}
+
+case $runs in
+  '' | *[!0-9]* | 0) echo "run_bench.sh: -r needs a count of at least 1" >&2; exit 2 ;;
+esac
+case $seed in
+  '' | *[!0-9]*) echo "run_bench.sh: -s needs a whole number" >&2; exit 2 ;;
+esac
+for size in $sizes; do
+  case $size in
+    [0-9]*x[0-9]*) ;;
+    *) echo "run_bench.sh: table size '$size' is not SITESxVARIABLES" >&2; exit 2 ;;
+  esac
+done
+
+if [ ! -x "$program" ] || [ -d "$program" ]; then
+  echo "run_bench.sh: no program at $program (build it first, e.g. cmake --preset linux64 && cmake --build --preset linux64)" >&2
+  exit 2
+fi
+program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+
+# 2. the tools
+if ! /usr/bin/time -v true >/dev/null 2>&1; then
+  echo "run_bench.sh: GNU time (/usr/bin/time) is missing; install it with" >&2
+  echo "  apt-get install time" >&2
+  exit 2
+fi
+if ! command -v python3 >/dev/null 2>&1; then
+  echo "run_bench.sh: python3 is missing; install it with: apt-get install python3" >&2
+  exit 2
+fi
+
+# 3. the scratch folder
+if [ -z "$scratch" ]; then
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmaro-bench.XXXXXX")
+  made_scratch=1
+else
+  mkdir -p "$scratch"
+  scratch=$(cd "$scratch" && pwd)
+  made_scratch=0
+fi
+cleanup() {
+  if [ "$keep" -eq 0 ] && [ "$made_scratch" -eq 1 ]; then
+    rm -rf "$scratch"
+  fi
+}
+trap cleanup EXIT
+mkdir -p "$scratch/tables" "$scratch/runs"
+
+# The median of the numbers on standard input, one a line (the mean of the
+# middle two for an even count).
+median() {
+  sort -g | awk '{ v[NR] = $1 }
+    END { if (NR == 0) { print "-"; exit }
+          if (NR % 2) m = v[(NR + 1) / 2]; else m = (v[NR / 2] + v[NR / 2 + 1]) / 2
+          printf "%.2f\n", m }'
+}
+
+# Seconds from /usr/bin/time's "h:mm:ss" or "m:ss.ss".
+wall_seconds() {
+  awk -F': ' '/Elapsed \(wall clock\)/ {
+      n = split($NF, p, ":"); s = 0
+      for (i = 1; i <= n; ++i) s = s * 60 + p[i]
+      print s }' "$1"
+}
+
+field_of() {
+  awk -F': ' -v key="$2" 'index($0, key) { print $NF }' "$1"
+}
+
+echo "program:  $program"
+echo "cpu:      $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || echo unknown)"
+echo "runs:     $runs per table, seed $seed, scratch $scratch"
+echo
+
+results=()
+for size in $sizes; do
+  sites=${size%x*}
+  vars=${size#*x}
+
+  # 4. the table, made once for a size and seed
+  table="$scratch/tables/table-${size}-s${seed}.csv"
+  if [ ! -s "$table" ]; then
+    echo "making $size table ..." >&2
+    python3 "$bench_dir/make_table.py" --sites "$sites" --vars "$vars" --seed "$seed" >"$table.part"
+    mv "$table.part" "$table"
+  fi
+
+  # 5. the runs, each in a fresh folder
+  walls="" users="" systems="" peaks=""
+  for ((i = 1; i <= runs; ++i)); do
+    echo "running $size, run $i of $runs ..." >&2
+    dir="$scratch/runs/${size}-${i}"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    ln "$table" "$dir/table.csv" 2>/dev/null || cp "$table" "$dir/table.csv"
+    rc=0
+    (cd "$dir" && printf 'table.csv\n2\n95\n\n' |
+      /usr/bin/time -v -o time.txt "$program" >stdout.txt 2>stderr.txt) || rc=$?
+    if [ "$rc" -ne 0 ] || [ ! -f "$dir/resultsX.txt" ]; then
+      echo "run_bench.sh: run $i of $size failed (exit status $rc); its files are in $dir" >&2
+      tail -n 5 "$dir/stderr.txt" >&2 || true
+      keep=1
+      exit 1
+    fi
+    walls+="$(wall_seconds "$dir/time.txt")"$'\n'
+    users+="$(field_of "$dir/time.txt" "User time (seconds)")"$'\n'
+    systems+="$(field_of "$dir/time.txt" "System time (seconds)")"$'\n'
+    peaks+="$(field_of "$dir/time.txt" "Maximum resident set size (kbytes)" |
+      awk '{ printf "%.2f", $1 / 1024 }')"$'\n'
+    if [ "$keep" -eq 0 ]; then
+      rm -rf "$dir"
+    fi
+  done
+
+  wall_range=$(printf '%s' "$walls" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 }
+    END { printf "%.2f-%.2f", lo, hi }')
+  results+=("$(printf '%-10s %6s %5s %5s %10s %10s %10s %12s %14s' "$size" "$sites" "$vars" "$runs" \
+    "$(printf '%s' "$walls" | median)" "$(printf '%s' "$users" | median)" \
+    "$(printf '%s' "$systems" | median)" "$(printf '%s' "$peaks" | median)" "$wall_range")")
+done
+
+# 6. the table of medians
+printf '%-10s %6s %5s %5s %10s %10s %10s %12s %14s\n' \
+  "table" "sites" "vars" "runs" "wall s" "user s" "sys s" "peak MiB" "wall min-max"
+for line in "${results[@]}"; do
+  echo "$line"
+done
+echo
+echo "wall, user, sys and peak memory (maximum resident set size) are medians over the runs."
