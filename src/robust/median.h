@@ -12,7 +12,8 @@ constexpr int median_capacity = 8000;
 // than it (so in front of equal values, and in front of a NaN, which no
 // comparison passes). That order decides which of -0 and +0 stands in the
 // middle and where NaN values end up. The list is read, never changed.
-// median of no values is NaN.
+// The median of no values (n below 1) is NaN; n above median_capacity is
+// taken as median_capacity.
 //   {3, 1, 2} -> 2; {4, 1, 3, 2} -> 2.5; {5, 5, 1, 5} -> 5
 float median(const float* array, int n);
 
