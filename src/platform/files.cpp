@@ -11,8 +11,17 @@
 #include "platform/fail.h"
 
 #ifdef _WIN32
+// Only the file functions: the GDI headers would turn TextOut into a macro,
+// and min and max must stay the standard library's.
+#define WIN32_LEAN_AND_MEAN
+#define NOGDI
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
 #include <windows.h>
+
+#include <cstdio>  // SEEK_SET
 #else
 #include <unistd.h>
 #endif
@@ -291,7 +300,7 @@ bool read_text(TextIn& in, char* out, int w) {
     out[n++] = static_cast<char>(c);
     if (n < w) c = get(in);
   }
-  std::fill(out + n, out + w, ' ');
+  if (n < w) std::memset(out + n, ' ', static_cast<std::size_t>(w - n));
   if (c != k_eol) finish_line(in);
   return true;
 }
