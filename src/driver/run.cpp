@@ -34,7 +34,7 @@ void run(Run& r) {
   // 1-5. The three questions, then the waiting block.
   put_line(console.out, text(Say::ask_file));
   if (!read_text(console.in, r.afile, afile_length))
-    fail(IoError::end_of_file, name_of(console.in), console.in.line + 1);
+    fail_at_end(console.in);
   r.cf = 2.0f;
   r.cl = 95.0f;
   ask_number(console, Say::ask_cf, r.cf);

@@ -10,7 +10,7 @@ namespace {
 
 void read_header(TextIn& input, Header& header) {
   if (!read_text(input, header.af, header_length))
-    fail(IoError::end_of_file, name_of(input), input.line + 1);
+    fail_at_end(input);
 }
 
 // The six-line block of a failed check, then the wait and the end of the run.

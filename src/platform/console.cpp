@@ -12,6 +12,18 @@
 
 namespace velmaro {
 
+namespace {
+
+// Console lines held in memory, for runs inside another program; none: the
+// console reads standard input.
+struct MemorySource {
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
+MemorySource memory_source;
+
+}  // namespace
+
 void open_console(Console& console) {
 #ifdef _WIN32
   // Binary mode on all three: the program writes CR LF itself, which text
@@ -24,12 +36,17 @@ void open_console(Console& console) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
-  open_console_in(console.in);
+  if (memory_source.data != nullptr)
+    open_memory(console.in, "standard input", memory_source.data, memory_source.size);
+  else
+    open_console_in(console.in);
   open_console_out(console.out);
 }
 
+void set_console_source(const char* data, std::size_t size) { memory_source = {data, size}; }
+
 void wait_for_enter(Console& console) {
-  if (!skip_line(console.in)) fail(IoError::end_of_file, name_of(console.in), console.in.line + 1);
+  if (!skip_line(console.in)) fail_at_end(console.in);
 }
 
 void stop_after_enter(Console& console) {

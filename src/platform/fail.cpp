@@ -60,6 +60,7 @@ void put_number(const char* label, long n) {
 }  // namespace
 
 void set_end_by_exception(bool on) { end_by_exception = on; }
+bool ends_by_exception() { return end_by_exception; }
 
 void end_run(int status) {
   flush_all();

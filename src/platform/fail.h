@@ -37,5 +37,6 @@ struct RunEnded {
   int status;
 };
 void set_end_by_exception(bool on);
+bool ends_by_exception();
 
 }  // namespace velmaro

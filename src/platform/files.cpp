@@ -168,6 +168,7 @@ bool refused_for_writing(const FileId& id, IoError& why) {
 void reset_reader(TextIn& in) {
   in.cur = in.end = in.buf;
   in.at_end = false;
+  in.failed = false;
   in.line_open = false;
   in.line = 0;
 }
@@ -239,7 +240,11 @@ std::ptrdiff_t refill(TextIn& in, std::ptrdiff_t want) {
                               static_cast<std::size_t>(in.buf + in_buffer_size - in.end));
     if (got < 0) {
       if (errno == EINTR) continue;
-      fail(IoError::read_failed, name_of(in));
+      // Reading stops here; whoever needed more reports the error, so that
+      // a read on another thread never ends the run itself.
+      in.failed = true;
+      in.at_end = true;
+      break;
     }
     if (got == 0) {
       in.at_end = true;
@@ -248,6 +253,10 @@ std::ptrdiff_t refill(TextIn& in, std::ptrdiff_t want) {
     in.end += got;
   }
   return in.end - in.cur;
+}
+
+void fail_at_end(const TextIn& in) {
+  fail(in.failed ? IoError::read_failed : IoError::end_of_file, name_of(in), in.line + 1);
 }
 
 void finish_line(TextIn& in) {

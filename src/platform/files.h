@@ -39,6 +39,7 @@ struct TextIn {
   const char* end = nullptr; // end of the bytes in hand
   bool at_end = true;        // no bytes beyond end
   bool line_open = false;    // some byte of the current line has been taken
+  bool failed = false;       // the file could not be read further: taken as its end
   long line = 0;             // number of the line that get() is in (1-based)
   char buf[in_buffer_size];
 };
@@ -104,6 +105,10 @@ inline int get(TextIn& in) {
   }
   return c;
 }
+
+// Ends the run with the I/O error for a read that met the end of the file
+// (or a file that could not be read further).
+[[noreturn]] void fail_at_end(const TextIn& in);
 
 // Passes over the rest of the current line, if one is begun.
 void finish_line(TextIn& in);

@@ -3,6 +3,7 @@
 
 #include "classical/anova.h"
 #include "platform/files.h"
+#include "report/free_read.h"
 #include "robust/rivada.h"
 #include "staging/design.h"
 
@@ -10,11 +11,28 @@ namespace velmaro {
 
 constexpr std::string_view results_name = "resultsX.txt";
 
-// The files and arrays of the second phase.
+// Name characters of a variable in the reports.
+constexpr int field_length = 18;
+
+// One variable as read from the work files: its name, and where the reading
+// stopped if it did. Reading a variable has no other effect, so the next
+// variable can be read while this one is analysed and reported; a stop is
+// reported when the run reaches the step that met it.
+struct Loaded {
+  enum class Stop { none, name, values };
+  char field[field_length];
+  Stop stop = Stop::none;
+  const TextIn* file = nullptr;  // the work file where it stopped
+  ReadResult result;             // how the value read stopped
+};
+
+// The files and arrays of the second phase. Two design arrays: one variable
+// is analysed from one while the next is read into the other.
 struct Phase2 {
   TextIn control, anov, anovln;
   TextOut results, own, chart;
-  Design design;
+  Design design[2];
+  Loaded loaded[2];
   Anova anova;
   RobustWork work;
 };
