@@ -2,6 +2,8 @@
 // line by line.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/files.h"
 
 namespace velmaro {
@@ -12,6 +14,11 @@ struct Console {
 };
 
 void open_console(Console& console);
+
+// Runs inside another program (tests, fuzzing) read the console's lines from
+// the bytes [data, data + size), which must outlive the run, instead of
+// standard input; a null data goes back to standard input.
+void set_console_source(const char* data, std::size_t size);
 
 // Waits for the user to press Enter: reads one console line, whatever it
 // holds. The end of the console input ends the run with the I/O error.
