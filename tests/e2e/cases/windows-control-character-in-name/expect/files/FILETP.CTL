@@ -1,0 +1,4 @@
+CuX.TXT
+CuP.DAT
+Zn	X.TXT
+Zn	P.DAT

@@ -1,0 +1,6 @@
+CuX.TXT
+CuP.DAT
+ResultsX.TXT
+ResultsP.DAT
+ZnX.TXT
+ZnP.DAT

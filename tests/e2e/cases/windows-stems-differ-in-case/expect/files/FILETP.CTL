@@ -1,0 +1,4 @@
+CuX.TXT
+CuP.DAT
+cuX.TXT
+cuP.DAT
