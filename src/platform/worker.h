@@ -11,11 +11,13 @@
 #include <utility>
 
 #include "platform/fail.h"
+#include "platform/fpenv.h"
 
 namespace velmaro {
 
 struct Worker {
   std::thread thread;
+  unsigned flags = 0;  // floating-point flags the task raised on its thread
 
   Worker() = default;
   Worker(const Worker&) = delete;
@@ -25,12 +27,22 @@ struct Worker {
   template <class Task>
   void start(Task&& task) {
     join();
-    if (ends_by_exception()) task();
-    else thread = std::thread(std::forward<Task>(task));
+    if (ends_by_exception()) {
+      task();
+    } else {
+      thread = std::thread([this, task = std::forward<Task>(task)]() mutable {
+        task();
+        flags = fp_flags();
+      });
+    }
   }
 
+  // Waits for the task; the flags it raised become the caller's too, as if
+  // it had run in place (the flags are kept per thread).
   void join() {
-    if (thread.joinable()) thread.join();
+    if (!thread.joinable()) return;
+    thread.join();
+    fp_restore(fp_flags() | flags);
   }
 };
 

@@ -31,11 +31,21 @@ struct ReadResult {
   int text_len = 0;
 };
 
-// Reads up to n values into values[0..n). Never prints, opens or exits.
+// Reads n values into values[0..n). The read begins with the next line (the
+// rest of a line already begun is passed over first); a read of no values
+// still takes one line. Values of any length are read exactly, in bounded
+// room. Never prints, opens or exits: a failure is returned with the item,
+// the line and the offending text. Raises no floating-point flag but the
+// overflow and underflow of to_number.
+//   "1,,3,4" -> 1, kept, 3, 4     "1 2 / 3 4" -> 1, 2, kept, kept
+//   "2*5"    -> 5, 5              "0*5" -> bad_repeat at item 1
 ReadResult read_free(TextIn& in, float* values, int n);
 
 // The same, ending the run with the I/O error when the read fails.
 void read_free_or_fail(TextIn& in, float* values, int n);
+
+// Ends the run with the I/O error for a read of `in` that stopped as r says.
+[[noreturn]] void fail_read(const TextIn& in, const ReadResult& r);
 
 enum class NumberStatus { ok, bad };
 
@@ -46,7 +56,9 @@ enum class NumberStatus { ok, bad };
 // Infinity, NaN in any case with an optional sign. Beyond the largest float
 // the value is infinity with its sign and the overflow flag is raised; a
 // result that is subnormal or zero and not exact raises the underflow flag.
-// No other flag changes.
+// No other flag changes. A text that is no number leaves the value as it was.
+//   "7" -> 7    "1.5+3" -> 1500    "-Infinity" -> -inf    "1e-50" -> 0, underflow
+//   "1e39" -> inf, overflow        "0.0e-50" -> 0, no flag    "1.5e" -> bad
 NumberStatus to_number(std::string_view token, float& value);
 
 }  // namespace velmaro

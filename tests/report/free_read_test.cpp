@@ -1,1 +1,535 @@
+#include "report/free_read.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fail.h"
+#include "platform/fpenv.h"
+#include "report/fields.h"
+
+namespace velmaro {
+namespace {
+
+float from_bits(std::uint32_t b) {
+  float x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+std::uint32_t to_bits(float x) {
+  std::uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+const float nan = std::numeric_limits<float>::quiet_NaN();
+
+// The content an item had before a read: a null value keeps it.
+constexpr float keep = -99.0f;
+
+// xorshift32: a fixed, repeatable stream of bit patterns.
+struct Bits {
+  std::uint32_t s = 2463534242u;
+  std::uint32_t next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+};
+
+// A memory source over a text that it owns (a TextIn is large: on the heap).
+struct Source {
+  std::string text;
+  std::unique_ptr<TextIn> in = std::make_unique<TextIn>();
+  explicit Source(std::string t) : text(std::move(t)) {
+    open_memory(*in, "values.txt", text.data(), text.size());
+  }
+};
+
+// Values compared bit for bit, with every NaN alike.
+std::string shown(const std::vector<float>& v) {
+  std::string s;
+  for (float x : v) {
+    char item[free_item_width];
+    free_item(item, x);
+    s += x == keep ? std::string("keep") : std::string(item, free_item_width);
+    s += '|';
+  }
+  return s;
+}
+
+bool same(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || to_bits(a) == to_bits(b);
+}
+
+// ---------------------------------------------------------------- to_number
+
+struct NumberCase {
+  const char* text;
+  std::uint32_t bits;
+};
+
+TEST(ToNumber, ReadsTheNumberForms) {
+  // Bits of the expected floats: hand conversions, checked with Python's
+  // struct.pack('<f', ...) on the same decimal values.
+  const NumberCase cases[] = {
+      {"7",            0x40e00000},   // a whole number is a float
+      {"+7",           0x40e00000},
+      {"-7",           0xc0e00000},
+      {"1.5",          0x3fc00000},
+      {".5",           0x3f000000},
+      {"5.",           0x40a00000},
+      {"-.5",          0xbf000000},
+      {"00012",        0x41400000},
+      {"1.5e3",        0x44bb8000},   // 1500
+      {"1.5E3",        0x44bb8000},
+      {"1.5d3",        0x44bb8000},
+      {"1.5D+3",       0x44bb8000},
+      {"1.5q3",        0x44bb8000},
+      {"1.5Q+3",       0x44bb8000},
+      {"1.5+3",        0x44bb8000},   // a sign alone begins the exponent
+      {"1.5-3",        0x3ac49ba6},   // 0.0015
+      {"-1.5-3",       0xbac49ba6},
+      {"15E-4",        0x3ac49ba6},
+      {"1.e1",         0x41200000},
+      {"0",            0x00000000},
+      {"-0",           0x80000000},   // zero keeps its sign
+      {"-0.0e-50",     0x80000000},
+      {"0.1",          0x3dcccccd},
+      {"inf",          0x7f800000},
+      {"Inf",          0x7f800000},
+      {"+INFINITY",    0x7f800000},
+      {"-Infinity",    0xff800000},
+      {"-iNf",         0xff800000},
+      {"nan",          0x7fc00000},
+      {"NaN",          0x7fc00000},
+      {"-NAN",         0xffc00000},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    float v = keep;
+    ASSERT_EQ(to_number(c.text, v), NumberStatus::ok);
+    EXPECT_EQ(to_bits(v), c.bits);
+  }
+}
+
+TEST(ToNumber, RejectsOtherTexts) {
+  const char* const cases[] = {
+      "",       ".",       "+",       "-",       "1.5e",    "1.5e+",   "+-1",
+      "--1",    "1..2",    "0x1p3",   "abc",     "\"5\"",   "1,5",     "1 5",
+      "e5",     ".e5",     "+.e5",    "1e5.5",   "1.5f",    "in",      "infinit",
+      "infinityy", "nanx", "nan(1)",  "1e--5",   "5-",      "5+",      "1.5ee3",
+      "1.5de3", "1.5+",    "<5",      "5%",      "1\r",     "\xd9\xa1", "1*2",
+      "Inf5",   "5Inf",    "1.5e3e3", "1.5+3+3", "e",       "-e5",     "0.5.",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    float v = keep;
+    EXPECT_EQ(to_number(c, v), NumberStatus::bad);
+    EXPECT_EQ(v, keep);  // a text that is no number leaves the value
+  }
+}
+
+TEST(ToNumber, RoundsToNearestTiesToEven) {
+  // Halfway points worked out by hand from the float spacing: 2^-23 above 1,
+  // 2 above 2^24.
+  const NumberCase cases[] = {
+      {"1.000000059604644775390625",   0x3f800000},   // 1 + 2^-24: a tie, to even 1
+      {"1.0000000596046447753906251",  0x3f800001},   // just above the tie
+      {"1.0000000596046447753906249",  0x3f800000},   // just below it
+      {"1.000000178813934326171875",   0x3f800002},   // 1 + 3 * 2^-24: a tie, to even
+      {"16777217",                     0x4b800000},   // 2^24 + 1: a tie, to even 2^24
+      {"16777219",                     0x4b800002},   // 2^24 + 3: a tie, to even 2^24 + 4
+      {"2.675",                        0x402b3333},
+      {"0.100000001",                  0x3dcccccd},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    float v = keep;
+    ASSERT_EQ(to_number(c.text, v), NumberStatus::ok);
+    EXPECT_EQ(to_bits(v), c.bits);
+  }
+}
+
+TEST(ToNumber, OverflowAndUnderflowRaiseTheirFlags) {
+  struct Case {
+    std::string text;
+    std::uint32_t bits;
+    unsigned flags;
+  };
+  const std::string smallest_subnormal =  // 2^-149 exactly (Python: decimal.Decimal(2**-149))
+      "1.40129846432481707092372958328991613128026194187651577175706828388979108268586060148663818836212158203125e-45";
+  const Case cases[] = {
+      {"1e39",                  0x7f800000, fp_overflow},
+      {"-1e39",                 0xff800000, fp_overflow},
+      {"3.4028235e38",          0x7f7fffff, 0},              // rounds to the largest float
+      {"3.40282357e38",         0x7f800000, fp_overflow},    // above the halfway point to 2^128
+      {"1e999999999999",        0x7f800000, fp_overflow},    // an exponent beyond any int
+      {"-1" + std::string(100000, '0'), 0xff800000, fp_overflow},
+      {"1e-40",                 0x000116c2, fp_underflow},   // subnormal, not exact
+      {"1e-45",                 0x00000001, fp_underflow},
+      {"7.1e-46",               0x00000001, fp_underflow},   // above half of 2^-149
+      {"1e-46",                 0x00000000, fp_underflow},   // rounds to zero
+      {"1e-50",                 0x00000000, fp_underflow},
+      {"-1e-50",                0x80000000, fp_underflow},   // zero with its sign
+      {"1e-999999999999",       0x00000000, fp_underflow},
+      {"0.0e-50",               0x00000000, 0},              // the value is zero: exact
+      {"0e999999999999",        0x00000000, 0},
+      {smallest_subnormal,      0x00000001, 0},              // exactly 2^-149
+      {"-" + smallest_subnormal, 0x80000001, 0},
+      {"5.8774717541114375398436826861112283890933277838604376075437585313920862972736358642578125e-39",
+                                0x00400000, 0},              // exactly 2^-127 (Python, as above)
+      {"1.1754943e-38",         0x00800000, 0},              // rounds up to the smallest normal
+      {"1.17549428e-38",        0x007fffff, fp_underflow},   // the largest subnormal
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    fp_clear();
+    float v = keep;
+    ASSERT_EQ(to_number(c.text, v), NumberStatus::ok);
+    // Overflow and underflow come with inexact, as in IEEE arithmetic.
+    const unsigned raised = fp_flags() & ~fp_inexact;
+    EXPECT_EQ(to_bits(v), c.bits);
+    EXPECT_EQ(raised, c.flags);
+  }
+}
+
+TEST(ToNumber, LeavesOtherFlagsAlone) {
+  const char* const texts[] = {"0.1", "1.5+3", "3.3D-7", "1e-40", "-Infinity", "nan", "123456792."};
+  fp_clear();
+  float v;
+  for (const char* t : {"0.1", "1.5+3", "3.3D-7", "-Infinity", "nan", "123456792.", "2.675"})
+    to_number(t, v);
+  EXPECT_EQ(fp_flags(), 0u);  // no inexact, no denormal
+  // Flags raised before stay raised.
+  raise_invalid();
+  const unsigned before = fp_flags();
+  for (const char* t : texts) to_number(t, v);
+  EXPECT_EQ(fp_flags() & before, before);
+}
+
+TEST(ToNumber, LongTextsKeepEveryDigitThatMatters) {
+  const std::string tie = "1.000000059604644775390625";  // halfway between 1 and the next float
+  const std::string zeros(1000000, '0');
+  struct Case {
+    std::string text;
+    std::uint32_t bits;
+  };
+  const Case cases[] = {
+      {tie + std::string(1000, '0'),               0x3f800000},  // still a tie
+      {tie + std::string(1000, '0') + "1",         0x3f800001},  // a last digit breaks it
+      {tie + zeros + "1",                          0x3f800001},
+      {"1" + zeros + "e-1000000",                  0x3f800000},
+      {"0." + zeros + "1e1000010",                 0x4e6e6b28},  // 10^9
+      {zeros + "1.5",                              0x3fc00000},  // leading zeros
+      {"-" + zeros + "2.5+0",                      0xc0200000},
+      {"1" + zeros + "e-999990",                   0x501502f9},  // 10^10
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40) + "... of " + std::to_string(c.text.size()));
+    float v = keep;
+    ASSERT_EQ(to_number(c.text, v), NumberStatus::ok);
+    EXPECT_EQ(to_bits(v), c.bits);
+  }
+}
+
+// Short texts of the common form go straight to std::from_chars; the same
+// number with 70 leading zeros goes through the full scan of the text. Both
+// must give the same float and the same flags.
+TEST(ToNumber, FullScanAgreesWithDirectConversion) {
+  Bits rng;
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint32_t r = rng.next();
+    const std::uint32_t r2 = rng.next();
+    // Random digits with a point somewhere and an exponent from -60 to 60.
+    std::string digits = std::to_string(r) + std::to_string(r2 % 1000);
+    const std::size_t at = r2 % (digits.size() + 1);
+    digits.insert(at, ".");
+    const int exponent = static_cast<int>(r2 >> 8) % 121 - 60;
+    const std::string sign = (r & 1) ? "-" : ((r & 2) ? "+" : "");
+    const std::string text = digits + "e" + std::to_string(exponent);
+    SCOPED_TRACE(sign + text);
+    fp_clear();
+    float direct = keep;
+    ASSERT_EQ(to_number(sign + text, direct), NumberStatus::ok);
+    const unsigned direct_flags = fp_flags() & ~fp_inexact;
+    fp_clear();
+    float scanned = keep;
+    ASSERT_EQ(to_number(sign + std::string(70, '0') + text, scanned), NumberStatus::ok);
+    const unsigned scanned_flags = fp_flags() & ~fp_inexact;
+    ASSERT_EQ(to_bits(direct), to_bits(scanned));
+    ASSERT_EQ(direct_flags, scanned_flags);
+  }
+}
+
+// The number of a free-format item: the item without its blanks.
+std::string item_number(float x) {
+  char item[free_item_width];
+  free_item(item, x);
+  const std::string t(item, free_item_width);
+  const std::size_t first = t.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return t.substr(first, t.find_last_not_of(' ') - first + 1);
+}
+
+// Nine significant digits give back every float: a free-format item read
+// back is the same float, bit for bit.
+TEST(ToNumber, ReadsBackEveryFreeItem) {
+  std::vector<std::uint32_t> bits;
+  for (std::uint32_t b = 0; b < 5000; ++b) bits.push_back(b);           // smallest subnormals
+  for (std::uint32_t b = 0x007ff000; b < 0x00801000; ++b) bits.push_back(b);  // to the normals
+  for (std::uint32_t b = 0x7f7ff000; b < 0x7f800001; ++b) bits.push_back(b);  // the largest, inf
+  bits.push_back(0x7fc00000);
+  Bits rng;
+  for (int i = 0; i < 1000000; ++i) bits.push_back(rng.next());
+  for (const std::uint32_t b : bits) {
+    for (const std::uint32_t s : {0u, 0x80000000u}) {
+      const float x = from_bits(b | s);
+      const std::string t = item_number(x);
+      float back = keep;
+      ASSERT_EQ(to_number(t, back), NumberStatus::ok) << t;
+      ASSERT_TRUE(same(back, x)) << t;
+    }
+  }
+}
+
+// Every float: about five minutes. Run with --gtest_also_run_disabled_tests.
+TEST(ToNumber, DISABLED_ExhaustiveReadsBackEveryFreeItem) {
+  std::uint32_t b = 0;
+  do {
+    const float x = from_bits(b);
+    const std::string t = item_number(x);
+    float back = keep;
+    if (to_number(t, back) != NumberStatus::ok || !same(back, x)) {
+      ADD_FAILURE() << "bits " << b << ": " << t;
+      return;
+    }
+  } while (++b != 0);
+}
+
+// ---------------------------------------------------------------- read_free
+
+TEST(FreeRead, ValuesOfOneRead) {
+  struct Case {
+    const char* text;
+    int n;
+    std::vector<float> want;
+  };
+  const Case cases[] = {
+      {"1 2 3 4",              4, {1, 2, 3, 4}},
+      {"1,2,3,4",              4, {1, 2, 3, 4}},
+      {"1,,3,4",               4, {1, keep, 3, 4}},          // a null keeps the item
+      {"1 , , 3",              3, {1, keep, 3}},             // commas with blanks between
+      {",5",                   2, {keep, 5}},                // a comma at the very start
+      {", ,5",                 3, {keep, keep, 5}},
+      {"1;2;;4",               4, {1, 2, keep, 4}},          // a semicolon acts as a comma
+      {"1 2\n3 4",             4, {1, 2, 3, 4}},             // further lines while values lack
+      {"\n\n \t\n1 2\n\n3 4",  4, {1, 2, 3, 4}},             // empty lines are passed over
+      {"1\t2\t3\t4",           4, {1, 2, 3, 4}},
+      {"1,2,\n3,4",            4, {1, 2, 3, 4}},             // a comma at a line end separates
+      {"1,2\n,3,4",            4, {1, 2, 3, 4}},             // so does one at a line start
+      {"1,2,\n,3",             4, {1, 2, keep, 3}},          // both: a null between
+      {"1 2 / 3 4",            4, {1, 2, keep, keep}},       // a slash ends the read
+      {"1/",                   2, {1, keep}},
+      {"1,/",                  2, {1, keep}},
+      {"/ 1 2",                2, {keep, keep}},
+      {"2*5",                  2, {5, 5}},
+      {"3*5",                  2, {5, 5}},                   // only the copies needed
+      {"1 2*5 3",              4, {1, 5, 5, 3}},
+      {"2*,3",                 3, {keep, keep, 3}},          // r* gives r nulls
+      {"2* 3",                 3, {keep, keep, 3}},
+      {"2*/",                  3, {keep, keep, keep}},
+      {"007*5",                2, {5, 5}},
+      {"99999999999999999999999*-2.5", 3, {-2.5f, -2.5f, -2.5f}},  // a count of any length
+      {"1 2 3 4 5 6",          4, {1, 2, 3, 4}},             // the rest of the line is passed over
+      {"1,2,3,4,abc",          4, {1, 2, 3, 4}},             // text included
+      {"1,2,3,4,,,",           4, {1, 2, 3, 4}},
+      {"-Infinity nan 1.5+3 7", 4, {-inf, nan, 1500, 7}},
+      {"1.5D0,+2Q1,-3e-1,.5",  4, {1.5f, 20, -0.3f, 0.5f}},
+      {"1\r\n2\r\n",           2, {1, 2}},                   // CR LF ends a line
+      {"1,\r\n,2",             3, {1, keep, 2}},
+      {"7",                    1, {7}},                      // a last line without a line end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Source src(c.text);
+    std::vector<float> got(static_cast<std::size_t>(c.n), keep);
+    const ReadResult r = read_free(*src.in, got.data(), c.n);
+    EXPECT_EQ(r.status, ReadStatus::ok);
+    EXPECT_EQ(shown(got), shown(c.want));
+  }
+}
+
+TEST(FreeRead, FailuresNameTheItemLineAndText) {
+  struct Case {
+    std::string text;
+    int n;
+    ReadStatus status;
+    int item;
+    long line;
+    std::string bad;
+  };
+  const Case cases[] = {
+      {"1 abc 3",         3, ReadStatus::bad_number,  2, 1, "abc"},
+      {"1\n2 \"5\"",      3, ReadStatus::bad_number,  3, 2, "\"5\""},
+      {"1 <0.5 3",        3, ReadStatus::bad_number,  2, 1, "<0.5"},
+      {"1,-x",            2, ReadStatus::bad_number,  2, 1, "-x"},      // a sign then text
+      {"1 3*abc",         4, ReadStatus::bad_number,  2, 1, "3*abc"},
+      {"2*3*4",           2, ReadStatus::bad_number,  1, 1, "2*3*4"},
+      {"1\r2",            2, ReadStatus::bad_number,  1, 1, "1\r2"},    // a lone CR is a character
+      {"1 2\r",           2, ReadStatus::bad_number,  2, 1, "2\r"},
+      {"0*5",             2, ReadStatus::bad_repeat,  1, 1, "0*5"},
+      {"1 00*",           3, ReadStatus::bad_repeat,  2, 1, "00*"},
+      {"-2*5",            2, ReadStatus::bad_repeat,  1, 1, "-2*5"},
+      {"2x*5",            2, ReadStatus::bad_repeat,  1, 1, "2x*5"},
+      {"*5",              2, ReadStatus::bad_repeat,  1, 1, "*5"},
+      {"1.5*2",           2, ReadStatus::bad_repeat,  1, 1, "1.5*2"},
+      {"1 2",             4, ReadStatus::end_of_file, 3, 1, ""},
+      {"1,\n\n",          2, ReadStatus::end_of_file, 2, 2, ""},
+      {"",                1, ReadStatus::end_of_file, 1, 0, ""},
+      {"1 2 3\n",         4, ReadStatus::end_of_file, 4, 1, ""},
+      {std::string(100, 'x'), 1, ReadStatus::bad_number, 1, 1, std::string(40, 'x')},  // cut to 40
+      {"1 " + std::string(100, '7') + "y", 2, ReadStatus::bad_number, 2, 1, std::string(40, '7')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Source src(c.text);
+    std::vector<float> got(static_cast<std::size_t>(c.n), keep);
+    const ReadResult r = read_free(*src.in, got.data(), c.n);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.item, c.item);
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_EQ(std::string(r.text, static_cast<std::size_t>(r.text_len)), c.bad);
+  }
+}
+
+TEST(FreeRead, EachReadBeginsWithTheNextLine) {
+  Source src("1 2 3\n4 5 6\n\n7,\n,8\n9 / 10\n11\n12\n13");
+  TextIn& in = *src.in;
+  float v[2] = {keep, keep};
+  ASSERT_EQ(read_free(in, v, 2).status, ReadStatus::ok);
+  EXPECT_EQ(shown({v[0], v[1]}), shown({1, 2}));  // 3 is passed over
+  ASSERT_EQ(read_free(in, v, 2).status, ReadStatus::ok);
+  EXPECT_EQ(shown({v[0], v[1]}), shown({4, 5}));
+  v[1] = keep;
+  ASSERT_EQ(read_free(in, v, 1).status, ReadStatus::ok);  // empty line, then 7,
+  EXPECT_EQ(v[0], 7.0f);
+  ASSERT_EQ(read_free(in, v, 2).status, ReadStatus::ok);  // ",8": a null at the start
+  EXPECT_EQ(shown({v[0], v[1]}), shown({7, 8}));
+  v[0] = v[1] = keep;
+  ASSERT_EQ(read_free(in, v, 2).status, ReadStatus::ok);  // "9 / 10": 10 is not read
+  EXPECT_EQ(shown({v[0], v[1]}), shown({9, keep}));
+  // A read of no values still takes a line.
+  const ReadResult none = read_free(in, v, 0);
+  EXPECT_EQ(none.status, ReadStatus::ok);
+  EXPECT_EQ(none.line, 7);
+  ASSERT_EQ(read_free(in, v, 1).status, ReadStatus::ok);
+  EXPECT_EQ(v[0], 12.0f);
+  // A line begun by someone else is finished first.
+  EXPECT_EQ(get(in), '1');
+  EXPECT_EQ(read_free(in, v, 0).status, ReadStatus::end_of_file);
+  EXPECT_EQ(read_free(in, v, 1).status, ReadStatus::end_of_file);
+}
+
+TEST(FreeRead, LongValuesStayBoundedAndExact) {
+  const std::string tie = "1.000000059604644775390625";  // halfway between 1 and the next float
+  const std::string zeros(3000000, '0');
+  Source src(tie + zeros + "1 " + "5" + zeros + "e-3000000\n" + "2*" + tie + zeros + "\n" + "1" +
+             zeros + "," + std::string(5000000, ' ') + "-" + zeros + "\n");
+  float v[2] = {keep, keep};
+  ASSERT_EQ(read_free(*src.in, v, 2).status, ReadStatus::ok);
+  EXPECT_EQ(to_bits(v[0]), 0x3f800001u);
+  EXPECT_EQ(v[1], 5.0f);
+  ASSERT_EQ(read_free(*src.in, v, 2).status, ReadStatus::ok);
+  EXPECT_EQ(shown({v[0], v[1]}), shown({1, 1}));
+  fp_clear();
+  ASSERT_EQ(read_free(*src.in, v, 2).status, ReadStatus::ok);
+  EXPECT_EQ(shown({v[0], v[1]}), shown({inf, -0.0f}));
+  EXPECT_EQ(fp_flags() & ~fp_inexact, fp_overflow);
+}
+
+// Values across the buffer's refills of a real file: many lines of values
+// of varied length, blanks, commas and CR LF, read back four at a time.
+TEST(FreeRead, ValuesAcrossBufferRefills) {
+  const char* name = "free_read_test_values.txt";
+  std::vector<float> written;
+  std::string text;
+  Bits rng;
+  for (int line = 0; line < 30000; ++line) {
+    for (int k = 0; k < 4; ++k) {
+      const std::uint32_t r = rng.next();
+      const float x = from_bits((r & 0x3fffffff) | 0x30000000);
+      written.push_back(x);
+      char item[free_item_width];
+      free_item(item, x);
+      text += std::string(item, free_item_width);
+      text += (r >> 30) == 0 ? "," : ((r >> 30) == 1 ? " ;" : " ");
+    }
+    text += (line % 3 == 0) ? "\r\n" : "\n";
+  }
+  std::FILE* f = std::fopen(name, "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  auto in = std::make_unique<TextIn>();
+  open_in(*in, name, false);
+  float v[4];
+  for (std::size_t i = 0; i < written.size(); i += 4) {
+    SCOPED_TRACE("line " + std::to_string(i / 4 + 1));
+    const ReadResult r = read_free(*in, v, 4);
+    ASSERT_EQ(r.status, ReadStatus::ok);
+    ASSERT_EQ(r.line, static_cast<long>(i / 4 + 1));
+    for (std::size_t k = 0; k < 4; ++k) ASSERT_TRUE(same(v[k], written[i + k]));
+  }
+  EXPECT_EQ(read_free(*in, v, 1).status, ReadStatus::end_of_file);
+  close_in(*in);
+  std::remove(name);
+}
+
+TEST(FreeRead, RaisesNoFlagForOrdinaryValues) {
+  Source src("0.1 1e-5 -Infinity nan\n3.3D-7,,1.40129846E-38 2*0.7\n");
+  float v[4];
+  fp_clear();
+  ASSERT_EQ(read_free(*src.in, v, 4).status, ReadStatus::ok);
+  ASSERT_EQ(read_free(*src.in, v, 4).status, ReadStatus::ok);
+  EXPECT_EQ(fp_flags(), 0u);
+}
+
+TEST(FreeRead, OrFailEndsTheRunWithTheIoError) {
+  struct Case {
+    const char* text;
+    int n;
+  };
+  const Case cases[] = {{"1 x", 2}, {"0*1", 1}, {"1", 2}};
+  set_end_by_exception(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Source src(c.text);
+    float v[2];
+    int status = 0;
+    try {
+      read_free_or_fail(*src.in, v, c.n);
+    } catch (const RunEnded& e) {
+      status = e.status;
+    }
+    EXPECT_EQ(status, 1);
+  }
+  Source good("1 2");
+  float v[2];
+  read_free_or_fail(*good.in, v, 2);
+  EXPECT_EQ(shown({v[0], v[1]}), shown({1, 2}));
+  set_end_by_exception(false);
+}
+
+}  // namespace
+}  // namespace velmaro
