@@ -303,24 +303,87 @@ class NumberScan {
 // then handles. Runs under a FlagKeeper.
 constexpr std::size_t plain_limit = 64;
 
+// Powers of ten that double holds exactly.
+constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The nearest float to m * 10^e, when double arithmetic gives it directly:
+// m below 10^15 (exact in double) and either m * 10^e exact in double, or a
+// division by 10^k with k at most 12. A quotient m / 10^k is then never
+// within half a double's unit of a point halfway between two floats without
+// being that point, so rounding the correctly rounded double quotient to
+// float gives the correctly rounded float. Returns false otherwise.
+bool convert_exact(std::uint64_t m, int e, float& value) {
+  constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
+  if (e == 0) {
+    value = static_cast<float>(static_cast<double>(m));
+    return true;
+  }
+  if (e < 0 && e >= -12) {
+    value = static_cast<float>(static_cast<double>(m) / exact_powers[-e]);
+    return true;
+  }
+  if (e > 0 && e <= 22) {
+    const double scale = exact_powers[e];
+    if (static_cast<double>(m) <= static_cast<double>(exact_limit) / scale) {
+      value = static_cast<float>(static_cast<double>(m) * scale);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool convert_plain(const char* first, const char* last, float& value) {
   const char* p = first;
+  const bool negative = p != last && *p == '-';
   if (p != last && (*p == '+' || *p == '-')) ++p;
   const char* from = p != first && *first == '+' ? p : first;  // std::from_chars takes no '+'
   bool nonzero = false;
   int digits = 0;
+  // The significand as an integer while it has at most 15 significant
+  // digits, and the number of its digits after the point.
+  std::uint64_t m = 0;
+  int significant = 0;
+  int decimals = 0;
+  const auto take = [&](char d) {
+    nonzero = nonzero || d != '0';
+    if (nonzero) ++significant;
+    m = m * 10 + static_cast<std::uint64_t>(d - '0');
+  };
+  for (; p != last && is_digit(*p) && significant < 16; ++p, ++digits) take(*p);
   for (; p != last && is_digit(*p); ++p, ++digits) nonzero = nonzero || *p != '0';
   if (p != last && *p == '.')
-    for (++p; p != last && is_digit(*p); ++p, ++digits) nonzero = nonzero || *p != '0';
+    for (++p; p != last && is_digit(*p); ++p, ++digits) {
+      if (significant < 16) {
+        take(*p);
+        ++decimals;
+      } else {
+        nonzero = nonzero || *p != '0';
+      }
+    }
   if (digits == 0) return false;
+  int exponent = 0;
+  bool exponent_small = true;
   if (p != last) {
     if (*p != 'e' && *p != 'E') return false;
     ++p;
+    const bool exponent_negative = p != last && *p == '-';
     if (p != last && (*p == '+' || *p == '-')) ++p;
     const char* exp_first = p;
-    while (p != last && is_digit(*p)) ++p;
+    for (; p != last && is_digit(*p); ++p) {
+      if (exponent < 1000) exponent = exponent * 10 + (*p - '0');
+      else exponent_small = false;
+    }
     if (p == exp_first || p != last) return false;
+    if (exponent_negative) exponent = -exponent;
   }
+  // 1. Short significands with small exponents: exactly through double.
+  if (significant <= 15 && exponent_small && convert_exact(m, exponent - decimals, value)) {
+    if (negative) value = -value;
+    return true;
+  }
+  // 2. Everything else: the library's correctly rounded conversion.
   float v = 0.0f;
   const std::from_chars_result r = std::from_chars(from, last, v);
   if (r.ec != std::errc() || r.ptr != last) return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -269,6 +270,37 @@ TEST(ToNumber, FullScanAgreesWithDirectConversion) {
     const unsigned scanned_flags = fp_flags() & ~fp_inexact;
     ASSERT_EQ(to_bits(direct), to_bits(scanned));
     ASSERT_EQ(direct_flags, scanned_flags);
+  }
+}
+
+// Short significands with small exponents are converted through double
+// arithmetic; the library's conversion is the reference, bit for bit. The
+// texts are random significands of 1 to 15 digits with a point anywhere and
+// exponents around the edges of that path (-25 to 25), and exact ties.
+TEST(ToNumber, ShortTextsAgreeWithLibraryConversion) {
+  Bits rng;
+  std::vector<std::string> texts = {"16777217", "16777219", "33554435", "0.1", "1e-12",
+                                    "999999999999999e-12", "9007199254740993", "1e22",
+                                    "123456789012345e8", "0.000000000001", "5e-13"};
+  for (int i = 0; i < 400000; ++i) {
+    const std::uint32_t r = rng.next();
+    const std::uint32_t r2 = rng.next();
+    std::string digits = std::to_string((static_cast<std::uint64_t>(r) << 20 | r2) %
+                                        ((std::uint64_t{1} << (r2 % 50 + 1)) + 1));
+    if (digits.size() > 15) digits.resize(15);
+    digits.insert(r % (digits.size() + 1), ".");
+    if (digits == ".") digits = "0.";
+    const int exponent = static_cast<int>(r2 >> 8) % 51 - 25;
+    texts.push_back((r & 1 ? "-" : "") + digits + "e" + std::to_string(exponent));
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    float reference = keep;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), reference);
+    if (r.ec != std::errc()) continue;
+    float value = keep;
+    ASSERT_EQ(to_number(text, value), NumberStatus::ok);
+    ASSERT_EQ(to_bits(value), to_bits(reference));
   }
 }
 
