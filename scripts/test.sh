@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the 64-bit build, the 32-bit build
-# under qemu-i386 (the same golden bytes), the sanitizer build, and the fuzz
-# corpus replays with a short fuzzing run.
+# under qemu-i386 (the same golden bytes), the sanitizer build, the Windows
+# builds (the 64-bit .exe tested under wine64), and the fuzz corpus replays
+# with a short fuzzing run.
 #
 # usage: scripts/test.sh [--long]
 #   --long  also runs the unit and end-to-end tests under valgrind
@@ -17,10 +18,16 @@ for preset in linux64 linux32 sanitize; do
   cmake --build --preset $preset
   ctest --preset $preset -j2
 done
+bash scripts/windows-tests.sh
+
+# The corpus replays ran with each preset (label fuzz); now some new inputs.
+echo "== fuzz"
+bash scripts/fuzz.sh 20
 
 if [ $long = 1 ]; then
   echo "== valgrind"
   valgrind -q --error-exitcode=1 build/tests/unit_tests --gtest_brief=1
   python3 tests/e2e/run_cases.py "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e/cases
+  python3 fuzz/hostile_cases.py "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e
 fi
 echo "All tests passed."
