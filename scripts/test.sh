@@ -26,8 +26,12 @@ bash scripts/fuzz.sh 20
 
 if [ $long = 1 ]; then
   echo "== valgrind"
-  valgrind -q --error-exitcode=1 build/tests/unit_tests --gtest_brief=1
-  python3 tests/e2e/run_cases.py "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e/cases
+  # valgrind does not keep the processor's floating-point exception flags:
+  # the tests of the flags, and the notes, are left to the runs above.
+  flag_tests=LogF.SpecialValuesRaiseTheirFlags:FpEnv.RestorePutsBackTheFlags
+  flag_tests=$flag_tests:ToNumber.OverflowAndUnderflowRaiseTheirFlags:FreeRead.LongValuesStayBoundedAndExact
+  valgrind -q --error-exitcode=1 build/tests/unit_tests --gtest_brief=1 --gtest_filter=-$flag_tests
+  python3 tests/e2e/run_cases.py --no-note "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e/cases
   python3 fuzz/hostile_cases.py "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e
 fi
 echo "All tests passed."

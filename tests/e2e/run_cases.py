@@ -19,6 +19,8 @@ A file name stores every byte outside [A-Za-z0-9._-] as %XX.
 PROGRAM is the program and, before it, any emulator (qemu-i386, wine64).
 --emulated: the emulator never raises the denormal flag, so " IEEE_DENORMAL"
 is taken out of both notes before they are compared.
+--no-note: the floating-point note is taken out of both standard errors (for
+runs under valgrind, which does not keep the processor's exception flags).
 --platform: posix (default) or windows; cases that name other platforms in
 platforms.txt are skipped.
 """
@@ -81,7 +83,11 @@ def prepare(case_dir, work):
         os.mkdir(os.path.join(work.encode(), name))
 
 
-def run_case(program, case_dir, emulated, timeout):
+def without_note(err):
+    return b''.join(line for line in err.splitlines(keepends=True) if not line.startswith(NOTE))
+
+
+def run_case(program, case_dir, emulated, timeout, no_note=False):
     expect = os.path.join(case_dir, 'expect')
     work = tempfile.mkdtemp(prefix='e2e-')
     try:
@@ -109,6 +115,8 @@ def run_case(program, case_dir, emulated, timeout):
         want_err, got_err = read(os.path.join(expect, 'stderr.txt')), p.stderr
         if emulated:
             want_err, got_err = without_denormal(want_err), without_denormal(got_err)
+        if no_note:
+            want_err, got_err = without_note(want_err), without_note(got_err)
         if want_err != got_err:
             diffs.append('stderr: expected %r | got %r' % (want_err, got_err))
     want_files = read_dir(os.path.join(expect, 'files'))
@@ -124,6 +132,7 @@ def run_case(program, case_dir, emulated, timeout):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--emulated', action='store_true')
+    ap.add_argument('--no-note', action='store_true')
     ap.add_argument('--platform', default='posix')
     ap.add_argument('--timeout', type=int, default=120)
     ap.add_argument('--only', action='append', default=[])
@@ -145,7 +154,7 @@ def main():
         if platforms and args.platform.encode() not in platforms:
             continue
         ran += 1
-        diffs = run_case(program, case_dir, args.emulated, args.timeout)
+        diffs = run_case(program, case_dir, args.emulated, args.timeout, args.no_note)
         if diffs:
             failed += 1
             print('FAIL %s' % name)
