@@ -1,0 +1,90 @@
+// The hot spots of a full-capacity run, one at a time: writing and reading
+// the work files' values, the median of the analytical start list, and the
+// robust analysis of one variable of 2000 sites.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "classical/anova.h"
+#include "report/fields.h"
+#include "report/free_read.h"
+#include "robust/median.h"
+#include "robust/rivada.h"
+
+namespace velmaro {
+namespace {
+
+// Lognormal values like a variable's measurements, seeded.
+std::vector<float> measurements(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::lognormal_distribution<float> level(3.0f, 1.0f);
+  std::vector<float> v(n);
+  for (float& x : v) x = level(rng);
+  return v;
+}
+
+void FreeItem(benchmark::State& state) {
+  const std::vector<float> v = measurements(4096, 1);
+  char item[free_item_width];
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(free_item(item, v[k++ & 4095]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FreeItem);
+
+// One work-file line of four values a read, as the variable loop reads them.
+void ReadFree(benchmark::State& state) {
+  const std::vector<float> v = measurements(4 * 2000, 2);
+  std::string text;
+  char line[1 + 4 * (free_item_width + 1)];
+  for (std::size_t i = 0; i < v.size(); i += 4) {
+    text.append(line, static_cast<std::size_t>(free_floats(line, &v[i], 4)));
+    text += "\r\n";
+  }
+  static TextIn in;
+  float values[4];
+  for (auto _ : state) {
+    open_memory(in, "bench", text.data(), text.size());
+    for (int i = 0; i < 2000; ++i) benchmark::DoNotOptimize(read_free(in, values, 4));
+  }
+  state.SetItemsProcessed(state.iterations() * 8000);
+}
+BENCHMARK(ReadFree);
+
+void Median8000(benchmark::State& state) {
+  const std::vector<float> v = measurements(median_capacity, 3);
+  for (auto _ : state) benchmark::DoNotOptimize(median(v.data(), median_capacity));
+}
+BENCHMARK(Median8000);
+
+struct Analysis {
+  Design d;
+  Anova r;
+  RobustWork w;
+};
+
+void Rivada2000Sites(benchmark::State& state) {
+  static Analysis a;
+  const std::vector<float> site = measurements(2000, 4);
+  std::mt19937 rng(5);
+  std::normal_distribution<float> scatter(0.0f, 0.1f);
+  a.d.nlabs = 2000;
+  for (int i = 1; i <= 2000; ++i)
+    for (int j = 1; j <= 2; ++j)
+      for (int k = 1; k <= 2; ++k)
+        a.d.data[i][j][k] = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
+  for (auto _ : state) {
+    anova(a.d, a.r);
+    rivada(a.d, a.r, a.w);
+    benchmark::DoNotOptimize(a.r.sl);
+  }
+}
+BENCHMARK(Rivada2000Sites);
+
+}  // namespace
+}  // namespace velmaro
