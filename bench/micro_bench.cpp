@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +27,39 @@ std::vector<float> measurements(std::size_t n, unsigned seed) {
   for (float& x : v) x = level(rng);
   return v;
 }
+
+// Each conversion of the text layer beside the C library's conversion of the
+// same values: snprintf for the fields, strtof for reading.
+
+void FieldF(benchmark::State& state) {
+  const std::vector<float> v = measurements(4096, 1);
+  char field[16];
+  std::size_t k = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(field_f(field, 15, 6, v[k++ & 4095]));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FieldF);
+
+void FieldFBySnprintf(benchmark::State& state) {
+  const std::vector<float> v = measurements(4096, 1);
+  char field[64];
+  std::size_t k = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(std::snprintf(field, sizeof field, "%15.6f", static_cast<double>(v[k++ & 4095])));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FieldFBySnprintf);
+
+// A free-format item by the C library: nine significant digits.
+void FreeItemBySnprintf(benchmark::State& state) {
+  const std::vector<float> v = measurements(4096, 1);
+  char item[64];
+  std::size_t k = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(std::snprintf(item, sizeof item, "%16.9g", static_cast<double>(v[k++ & 4095])));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FreeItemBySnprintf);
 
 void FreeItem(benchmark::State& state) {
   const std::vector<float> v = measurements(4096, 1);
@@ -55,6 +90,30 @@ void ReadFree(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 8000);
 }
 BENCHMARK(ReadFree);
+
+// The same lines read by strtof, four numbers a line.
+void ReadFreeByStrtof(benchmark::State& state) {
+  const std::vector<float> v = measurements(4 * 2000, 2);
+  std::string text;
+  char line[1 + 4 * (free_item_width + 1)];
+  for (std::size_t i = 0; i < v.size(); i += 4) {
+    text.append(line, static_cast<std::size_t>(free_floats(line, &v[i], 4)));
+    text += "\r\n";
+  }
+  for (auto _ : state) {
+    const char* p = text.c_str();
+    for (int i = 0; i < 2000; ++i) {
+      char* end = nullptr;
+      for (int k = 0; k < 4; ++k) {
+        benchmark::DoNotOptimize(std::strtof(p, &end));
+        p = end;
+      }
+      while (*p == '\r' || *p == '\n' || *p == ' ') ++p;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 8000);
+}
+BENCHMARK(ReadFreeByStrtof);
 
 void Median8000(benchmark::State& state) {
   const std::vector<float> v = measurements(median_capacity, 3);

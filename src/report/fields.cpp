@@ -254,6 +254,51 @@ int field_i(char* out, int w, std::int32_t n) {
   return right_aligned(out, w, text, len);
 }
 
+namespace {
+
+// The magnitude with bits `mag` (finite), rounded to d decimals with ties to
+// even, written as its whole digits, a point and the d decimals (no point
+// when d is 0), as std::to_chars writes it; by 64-bit integer arithmetic
+// where the value times 10^d fits: |x| = m * 2^e, m below 2^24, so m * 10^d
+// (d at most 9) is below 2^54. Returns the end of the text, or nullptr where
+// the value does not fit.
+char* fixed_by_integers(std::uint32_t mag, int d, char* out) {
+  if (d > 9) return nullptr;
+  const std::uint32_t biased = mag >> 23;
+  const std::uint64_t m = biased != 0 ? (mag & fraction_mask) | hidden_bit : mag;
+  const int e = biased != 0 ? static_cast<int>(biased) - 150 : -149;
+  const std::uint64_t scaled = m * pow10[d];
+  std::uint64_t n = 0;
+  if (e >= 0) {
+    if (e > 9) return nullptr;  // past 2^63
+    n = scaled << e;
+  } else if (-e <= 54) {
+    // Round away the low -e bits, ties to even.
+    const int s = -e;
+    n = scaled >> s;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << s) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (s - 1);
+    if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+  }  // else below 2^-1 of the last decimal: it rounds to 0
+  // The digits of n, at least d + 1 of them, with the point d from the right.
+  char text[32];
+  const int len = static_cast<int>(std::to_chars(text, text + sizeof text, n).ptr - text);
+  const int padded = len > d ? len : d + 1;
+  char* p = out;
+  fill(p, padded - len, '0');
+  std::memcpy(p + (padded - len), text, static_cast<std::size_t>(len));
+  const int whole = padded - d;
+  p += whole;
+  if (d > 0) {
+    std::memmove(p + 1, p, static_cast<std::size_t>(d));
+    *p = '.';
+    p += 1 + d;
+  }
+  return p;
+}
+
+}  // namespace
+
 int field_f(char* out, int w, int d, float x) {
   if (w <= 0) return 0;
   if (d < 0) d = 0;
@@ -277,10 +322,11 @@ int field_f(char* out, int w, int d, float x) {
   constexpr int exact_decimals = 149;
   const int shown = d < exact_decimals ? d : exact_decimals;
   char digits[40 + 1 + exact_decimals];
-  const char* end =
-      std::to_chars(digits, digits + sizeof digits, exact_double(mag), std::chars_format::fixed,
-                    shown)
-          .ptr;
+  const char* end = fixed_by_integers(mag, shown, digits);
+  if (end == nullptr)
+    end = std::to_chars(digits, digits + sizeof digits, exact_double(mag), std::chars_format::fixed,
+                        shown)
+              .ptr;
   // 3./4. Digits before the point: none when the rounded magnitude is below 1.
   const int whole = static_cast<int>(end - digits) - (shown > 0 ? shown + 1 : 0);
   const int whole_len = (whole == 1 && digits[0] == '0') ? 0 : whole;
