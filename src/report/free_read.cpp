@@ -6,14 +6,19 @@
 #include <limits>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 
-// Numbers reach the float through std::from_chars, which rounds to nearest
-// with ties to even. It raises the inexact flag, and a subnormal result may
-// raise more, so a conversion, or a whole read, keeps the flags as they were
-// before it (a FlagKeeper) and then raises the overflow and underflow flags
-// that the conversion of its numbers calls for. Everything else works on the
+// Numbers reach the float exactly through double arithmetic where that is
+// exact (short significands, small exponents; it raises at most inexact, which
+// the note never names), else through std::from_chars, which rounds to nearest
+// with ties to even and may raise more for a subnormal result: around such a
+// conversion the flags are kept as they were (a FlagKeeper), and then the
+// overflow and underflow flags that the conversion calls for are raised. Everything else works on the
 // bits with integer arithmetic, so that no floating-point instruction ever
 // sees a subnormal value.
 
@@ -59,22 +64,32 @@ constexpr TokenChars token_chars;
 // that follow stand for the whole text.
 constexpr int kept_digits = 800;
 
-// Keeps the floating-point flags of its scope as they were at its start, and
-// raises at its end the overflow and underflow flags in `raise`.
+// Keeps the floating-point flags of its scope as they were before the first
+// conversion that may raise more than inexact (keep() is called before each
+// such conversion), and raises at its end the overflow and underflow flags in
+// `raise`. The common conversions, exact in double arithmetic with normal
+// operands, raise at most inexact, which the note never names, so they need
+// no saving.
 class FlagKeeper {
  public:
-  FlagKeeper() : saved_(fp_flags()) {}
+  FlagKeeper() = default;
   FlagKeeper(const FlagKeeper&) = delete;
   FlagKeeper& operator=(const FlagKeeper&) = delete;
   ~FlagKeeper() {
-    if (fp_flags() != saved_) fp_restore(saved_);
+    if (kept_ && fp_flags() != saved_) fp_restore(saved_);
     if ((raise & fp_overflow) != 0) raise_overflow();
     if ((raise & fp_underflow) != 0) raise_underflow();
+  }
+  void keep() {
+    if (kept_) return;
+    saved_ = fp_flags();
+    kept_ = true;
   }
   unsigned raise = 0;
 
  private:
-  unsigned saved_;
+  unsigned saved_ = 0;
+  bool kept_ = false;
 };
 
 // Finds whether the subnormal float v is exactly the decimal value
@@ -334,35 +349,26 @@ bool convert_exact(std::uint64_t m, int e, float& value) {
   return false;
 }
 
-bool convert_plain(const char* first, const char* last, float& value) {
+bool convert_plain(const char* first, const char* last, float& value, FlagKeeper& flags) {
   const char* p = first;
   const bool negative = p != last && *p == '-';
   if (p != last && (*p == '+' || *p == '-')) ++p;
   const char* from = p != first && *first == '+' ? p : first;  // std::from_chars takes no '+'
-  bool nonzero = false;
-  int digits = 0;
-  // The significand as an integer while it has at most 15 significant
-  // digits, and the number of its digits after the point.
+  // The digits as one integer (exact while there are at most 19 of them)
+  // and the number of them after the point.
+  const char* digits_first = p;
   std::uint64_t m = 0;
-  int significant = 0;
+  for (; p != last && is_digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  const int whole_digits = static_cast<int>(p - digits_first);
   int decimals = 0;
-  const auto take = [&](char d) {
-    nonzero = nonzero || d != '0';
-    if (nonzero) ++significant;
-    m = m * 10 + static_cast<std::uint64_t>(d - '0');
-  };
-  for (; p != last && is_digit(*p) && significant < 16; ++p, ++digits) take(*p);
-  for (; p != last && is_digit(*p); ++p, ++digits) nonzero = nonzero || *p != '0';
-  if (p != last && *p == '.')
-    for (++p; p != last && is_digit(*p); ++p, ++digits) {
-      if (significant < 16) {
-        take(*p);
-        ++decimals;
-      } else {
-        nonzero = nonzero || *p != '0';
-      }
-    }
+  if (p != last && *p == '.') {
+    const char* fraction = ++p;
+    for (; p != last && is_digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    decimals = static_cast<int>(p - fraction);
+  }
+  const int digits = whole_digits + decimals;
   if (digits == 0) return false;
+  const char* digits_last = p;
   int exponent = 0;
   bool exponent_small = true;
   if (p != last) {
@@ -378,16 +384,22 @@ bool convert_plain(const char* first, const char* last, float& value) {
     if (p == exp_first || p != last) return false;
     if (exponent_negative) exponent = -exponent;
   }
-  // 1. Short significands with small exponents: exactly through double.
-  if (significant <= 15 && exponent_small && convert_exact(m, exponent - decimals, value)) {
+  // 1. At most 15 significant digits (m below 10^15, from at most 19
+  //    digits) with a small exponent: exactly through double.
+  constexpr std::uint64_t fifteen_digits = 1000000000000000;
+  if (digits <= 19 && m < fifteen_digits && exponent_small &&
+      convert_exact(m, exponent - decimals, value)) {
     if (negative) value = -value;
     return true;
   }
   // 2. Everything else: the library's correctly rounded conversion.
+  flags.keep();
   float v = 0.0f;
   const std::from_chars_result r = std::from_chars(from, last, v);
   if (r.ec != std::errc() || r.ptr != last) return false;
   const std::uint32_t mag = bits_of(v) & ~sign_bit;
+  bool nonzero = false;
+  for (const char* q = digits_first; q != digits_last; ++q) nonzero = nonzero || (*q != '0' && *q != '.');
   if (mag == 0 ? nonzero : mag < smallest_normal_bits || mag >= infinity_bits) return false;
   value = v;
   return true;
@@ -467,9 +479,31 @@ NumberStatus scan_number(std::string_view token, float& value, unsigned& raise) 
 
 NumberStatus to_number(std::string_view token, float& value) {
   FlagKeeper flags;
-  if (token.size() <= plain_limit && convert_plain(token.data(), token.data() + token.size(), value))
+  if (token.size() <= plain_limit &&
+      convert_plain(token.data(), token.data() + token.size(), value, flags))
     return NumberStatus::ok;
+  flags.keep();
   return scan_number(token, value, flags.raise);
+}
+
+// Passes over the characters inside a value, from p on, sixteen at a time
+// where sixteen are in hand before `limit`: the first character that ends a
+// value or is a star stops it. The caller goes on one at a time from there.
+const char* skip_inside(const char* p, const char* limit) {
+#if defined(__SSE2__)
+  while (limit - p >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stop = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '));
+    for (const char ch : {'\t', ',', ';', '/', '\n', '\r', '*'})
+      stop = _mm_or_si128(stop, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(ch)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#else
+  static_cast<void>(limit);
+#endif
+  return p;
 }
 
 ReadResult read_free(TextIn& in, float* values, int n) {
@@ -523,7 +557,7 @@ ReadResult read_free(TextIn& in, float* values, int n) {
     const char* limit = in.end - in.cur > static_cast<std::ptrdiff_t>(plain_limit)
                             ? in.cur + plain_limit
                             : in.end;
-    const char* p = in.cur;
+    const char* p = skip_inside(in.cur, limit);
     bool star = c == '*';
     for (;; ++p) {
       while (p != limit && token_chars.at[static_cast<unsigned char>(*p)] == TokenChars::inside) ++p;
@@ -535,12 +569,15 @@ ReadResult read_free(TextIn& in, float* values, int n) {
       in.cur = p;
       const std::size_t len = static_cast<std::size_t>(p - first);
       if (!star) {
-        if (!convert_plain(first, p, t.v) &&
-            scan_number(std::string_view(first, len), t.v, flags.raise) != NumberStatus::ok)
-          t.kind = Token::bad_number;
+        if (!convert_plain(first, p, t.v, flags)) {
+          flags.keep();
+          if (scan_number(std::string_view(first, len), t.v, flags.raise) != NumberStatus::ok)
+            t.kind = Token::bad_number;
+        }
       } else {
         TokenScan scan;
         for (const char* q = first; q != p; ++q) scan.feed(*q);
+        flags.keep();
         t = scan.finish(flags.raise);
       }
       if (t.kind == Token::bad_number || t.kind == Token::bad_repeat) keep_text(res, first, len);
@@ -557,6 +594,7 @@ ReadResult read_free(TextIn& in, float* values, int n) {
         }
         scan.feed(static_cast<char>(d));
       }
+      flags.keep();
       t = scan.finish(flags.raise);
       if (t.kind == Token::bad_number || t.kind == Token::bad_repeat)
         keep_text(res, scan.text, static_cast<std::size_t>(scan.text_len));
