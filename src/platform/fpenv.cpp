@@ -1,15 +1,11 @@
 #include "platform/fpenv.h"
 
-#include <xmmintrin.h>
-
 #include <cfloat>
 #include <cstdio>
 
 namespace velmaro {
 
 namespace {
-
-constexpr unsigned all_flags = 0x3f;
 
 // Operands kept in memory so that every operation below really runs.
 volatile float zero_f = 0.0f;
@@ -19,12 +15,6 @@ volatile float small_f = FLT_MIN;
 volatile float sink_f = 0.0f;
 
 }  // namespace
-
-unsigned fp_flags() { return _mm_getcsr() & all_flags; }
-
-void fp_clear() { _mm_setcsr(_mm_getcsr() & ~all_flags); }
-
-void fp_restore(unsigned flags) { _mm_setcsr((_mm_getcsr() & ~all_flags) | (flags & all_flags)); }
 
 void raise_invalid() { sink_f = zero_f / zero_f; }
 void raise_divbyzero() { sink_f = one_f / zero_f; }
@@ -43,7 +33,7 @@ void write_fp_note() {
       {fp_denormal, " IEEE_DENORMAL"},
   };
   const unsigned raised = fp_flags();
-  if ((raised & (all_flags & ~fp_inexact)) == 0) return;
+  if ((raised & (fp_all & ~fp_inexact)) == 0) return;
   std::fputs("Note: The following floating-point exceptions are signalling:", stderr);
   for (const Named& n : names)
     if (raised & n.flag) std::fputs(n.text, stderr);

@@ -5,6 +5,8 @@
 // which set a denormal flag of their own where no computation had one.
 #pragma once
 
+#include <xmmintrin.h>
+
 namespace velmaro {
 
 // Flag bits, laid out as in MXCSR.
@@ -15,10 +17,12 @@ constexpr unsigned fp_overflow = 0x08;
 constexpr unsigned fp_underflow = 0x10;
 constexpr unsigned fp_inexact = 0x20;
 
-unsigned fp_flags();
-void fp_clear();
+constexpr unsigned fp_all = 0x3f;
+
+inline unsigned fp_flags() { return _mm_getcsr() & fp_all; }
+inline void fp_clear() { _mm_setcsr(_mm_getcsr() & ~fp_all); }
 // Puts the flags back to a state read earlier with fp_flags().
-void fp_restore(unsigned flags);
+inline void fp_restore(unsigned flags) { _mm_setcsr((_mm_getcsr() & ~fp_all) | (flags & fp_all)); }
 
 // Raise one flag through a real single-precision operation.
 void raise_invalid();

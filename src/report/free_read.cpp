@@ -13,12 +13,13 @@
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 
-// Numbers reach the float exactly through double arithmetic where that is
-// exact (short significands, small exponents; it raises at most inexact, which
-// the note never names), else through std::from_chars, which rounds to nearest
-// with ties to even and may raise more for a subnormal result: around such a
-// conversion the flags are kept as they were (a FlagKeeper), and then the
-// overflow and underflow flags that the conversion calls for are raised. Everything else works on the
+// Numbers reach the float through double arithmetic where that gives the
+// correctly rounded float directly (short significands, small exponents),
+// else through std::from_chars, which rounds to nearest with ties to even.
+// Both raise the inexact flag, and a subnormal result may raise more, so a
+// conversion, or a whole read, keeps the flags as they were before it (a
+// FlagKeeper) and then raises the overflow and underflow flags that the
+// conversion of its numbers calls for. Everything else works on the
 // bits with integer arithmetic, so that no floating-point instruction ever
 // sees a subnormal value.
 
@@ -64,12 +65,9 @@ constexpr TokenChars token_chars;
 // that follow stand for the whole text.
 constexpr int kept_digits = 800;
 
-// Keeps the floating-point flags of its scope as they were before the first
-// conversion that may raise more than inexact (keep() is called before each
-// such conversion), and raises at its end the overflow and underflow flags in
-// `raise`. The common conversions, exact in double arithmetic with normal
-// operands, raise at most inexact, which the note never names, so they need
-// no saving.
+// Keeps the floating-point flags of its scope as they were before its first
+// conversion (keep() is called before each conversion), and raises at its end
+// the overflow and underflow flags in `raise`.
 class FlagKeeper {
  public:
   FlagKeeper() = default;
@@ -387,13 +385,13 @@ bool convert_plain(const char* first, const char* last, float& value, FlagKeeper
   // 1. At most 15 significant digits (m below 10^15, from at most 19
   //    digits) with a small exponent: exactly through double.
   constexpr std::uint64_t fifteen_digits = 1000000000000000;
+  flags.keep();
   if (digits <= 19 && m < fifteen_digits && exponent_small &&
       convert_exact(m, exponent - decimals, value)) {
     if (negative) value = -value;
     return true;
   }
   // 2. Everything else: the library's correctly rounded conversion.
-  flags.keep();
   float v = 0.0f;
   const std::from_chars_result r = std::from_chars(from, last, v);
   if (r.ec != std::errc() || r.ptr != last) return false;
