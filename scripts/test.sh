@@ -5,7 +5,8 @@
 # with a short fuzzing run.
 #
 # usage: scripts/test.sh [--long]
-#   --long  also runs the unit and end-to-end tests under valgrind
+#   --long  also runs the unit and end-to-end tests under valgrind, and the
+#           sweeps over all 2^32 floats (about a quarter of an hour)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 long=0
@@ -32,6 +33,10 @@ if [ $long = 1 ]; then
   flag_tests=$flag_tests:ToNumber.OverflowAndUnderflowRaiseTheirFlags:FreeRead.LongValuesStayBoundedAndExact
   valgrind -q --error-exitcode=1 build/tests/unit_tests --gtest_brief=1 --gtest_filter=-$flag_tests
   python3 tests/e2e/run_cases.py --no-note "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e/cases
+  echo "== every float"
+  cmake --preset linux64 -DVELMARO_EXHAUSTIVE=ON >/dev/null
+  ctest --preset linux64 -L exhaustive
+  cmake --preset linux64 -DVELMARO_EXHAUSTIVE=OFF >/dev/null
   python3 fuzz/hostile_cases.py "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e
 fi
 echo "All tests passed."
