@@ -6,6 +6,22 @@
 
 namespace velmaro {
 
+void block_title(TextOut& all, TextOut& own, std::string_view title) {
+  Line line;
+  add_text(line, underscores);
+  put_both(all, own, line);
+  line = {};
+  add_text(line, title);
+  put_both(all, own, line);
+}
+
+void column_titles_line(TextOut& all, TextOut& own) {
+  Line line;
+  add_text(line, " ");
+  add_text(line, column_titles);
+  put_both(all, own, line);
+}
+
 Line value_line(std::string_view label, int w, int d, const float* values, int n) {
   Line line;
   add_text(line, label);
@@ -32,16 +48,8 @@ Line uncertainty_line(std::string_view label, float cl, std::string_view level_t
 
 void classical_block(const Anova& r, float cf, float cl, TextOut& all, TextOut& own) {
   // 1-3. The rule, the title and the column titles.
-  Line line;
-  add_text(line, underscores);
-  put_both(all, own, line);
-  line = {};
-  add_text(line, "CLASSICAL ANALYSIS OF VARIANCE (ANOVA)");
-  put_both(all, own, line);
-  line = {};
-  add_text(line, " ");
-  add_text(line, column_titles);
-  put_both(all, own, line);
+  block_title(all, own, "CLASSICAL ANALYSIS OF VARIANCE (ANOVA)");
+  column_titles_line(all, own);
 
   // 4-7. Sums of squares, standard deviations, variances, shares.
   const float squares[] = {r.ssl, r.ssb, r.sse};

@@ -26,6 +26,11 @@ inline void put_both(TextOut& all, TextOut& own, const Line& line) {
   put_line(own, line);
 }
 
+// The opening of a block: the rule and the title.
+void block_title(TextOut& all, TextOut& own, std::string_view title);
+// The column titles, a free-format line.
+void column_titles_line(TextOut& all, TextOut& own);
+
 // A label, then every value as a separator and a fixed-point field Fw.d.
 Line value_line(std::string_view label, int w, int d, const float* values, int n);
 // A label with the confidence level as F5.2 and its text, then the column

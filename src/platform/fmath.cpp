@@ -2,22 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "platform/bits.h"
 #include "platform/fpenv.h"
 
 namespace velmaro {
-
-namespace {
-
-std::uint32_t bits_of(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-}  // namespace
 
 float log_f(float x) {
   const std::uint32_t b = bits_of(x);

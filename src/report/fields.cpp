@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/bits.h"
+
 // Every field is formed from the bits of the float with integer arithmetic or
 // std::to_chars on an exactly equal double built from those bits, so no
 // floating-point instruction ever sees the value: a subnormal operand would
@@ -11,12 +13,6 @@
 namespace velmaro {
 
 namespace {
-
-std::uint32_t bits_of(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
 
 constexpr std::uint32_t sign_bit = 0x80000000u;
 constexpr std::uint32_t exponent_mask = 0x7f800000u;  // also the bits of +infinity

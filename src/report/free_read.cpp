@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/fail.h"
+#include "platform/bits.h"
 #include "platform/fpenv.h"
 
 // Numbers reach the float through double arithmetic where that gives the
@@ -31,18 +32,6 @@ constexpr std::uint32_t sign_bit = 0x80000000u;
 constexpr std::uint32_t infinity_bits = 0x7f800000u;
 constexpr std::uint32_t quiet_nan_bits = 0x7fc00000u;
 constexpr std::uint32_t smallest_normal_bits = 0x00800000u;
-
-float from_bits(std::uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
-
-std::uint32_t bits_of(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 

@@ -34,12 +34,7 @@ Line level_line(std::string_view label, float cl, float value) {
 }  // namespace
 
 void robust_title(TextOut& all, TextOut& own) {
-  Line line;
-  add_text(line, underscores);
-  put_both(all, own, line);
-  line = {};
-  add_text(line, "ROBUST ANALYSIS OF VARIANCE (RIVADA)");
-  put_both(all, own, line);
+  block_title(all, own, "ROBUST ANALYSIS OF VARIANCE (RIVADA)");
 }
 
 void robust_block(Anova& r, float cf, float cl, std::string_view short_name, TextOut& all,
@@ -53,10 +48,7 @@ void robust_block(Anova& r, float cf, float cl, std::string_view short_name, Tex
   const float u = std::sqrt(r.se * r.se + r.sb * r.sb);
 
   // 3-7. Column titles, deviations, variances, shares, relative uncertainties.
-  Line line;
-  add_text(line, " ");
-  add_text(line, column_titles);
-  put_both(all, own, line);
+  column_titles_line(all, own);
   const float deviations[] = {r.sl, r.sb, r.se, r.smo};
   put_both(all, own, value_line("Standard deviation (+/-)", 15, 6, deviations, 4));
   const float variances[] = {r.sl * r.sl, r.sb * r.sb, r.se * r.se, r.sm};
@@ -70,7 +62,7 @@ void robust_block(Anova& r, float cf, float cl, std::string_view short_name, Tex
            uncertainty_line("Expanded relative uncertainty at the ", cl, "% confidence level", relative));
 
   // The chart data file: the title line and the three shares.
-  line = {};
+  Line line;
   add_text(line, short_name);
   add_text(line, e1);
   put_line(chart, line);
