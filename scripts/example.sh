@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh basic
-cmake --preset linux64 -DVELMARO_TESTS=OFF >/dev/null
+cmake --preset linux64 >/dev/null
 cmake --build --preset linux64 --target velmaro
 work=build/example
 rm -rf "$work" && mkdir -p "$work"
