@@ -24,6 +24,7 @@ def encode(name):
 
 def main():
     program, case_dir = sys.argv[1].split(), sys.argv[2]
+    program = [os.path.abspath(a) if os.path.isfile(a) else a for a in program]
     work = tempfile.mkdtemp(prefix='record-')
     try:
         prepare(case_dir, work)
