@@ -25,30 +25,11 @@ void put_free_line(TextOut& out, std::string_view text) {
   end_line(out);
 }
 
-void put_free_line(TextOut& out, const float* values, int n) {
-  // The line's first blank, then one blank between items: a blank before each.
-  char item[free_item_width];
-  for (int i = 0; i < n; ++i) {
-    put(out, ' ');
-    put(out, item, static_cast<std::size_t>(free_item(item, values[i])));
-  }
-  end_line(out);
-}
-
-}  // namespace velmaro
-
-namespace velmaro {
-
 void add_text(Line& line, std::string_view text) {
   const int room = Line::capacity - line.len;
   const int n = text.size() < static_cast<std::size_t>(room) ? static_cast<int>(text.size()) : room;
   for (int k = 0; k < n; ++k) line.text[line.len + k] = text[static_cast<std::size_t>(k)];
   line.len += n;
-}
-
-void add_i(Line& line, int w, int n) {
-  char field[max_field];
-  add_text(line, std::string_view(field, static_cast<std::size_t>(field_i(field, w, n))));
 }
 
 void add_f(Line& line, int w, int d, float x) {

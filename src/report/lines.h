@@ -1,7 +1,8 @@
 // Writing the fields of a line to a file or the console.
 //
-// These put the text layer's fields into a TextOut; end_line() finishes the
-// line with CR LF.
+// put_* write straight into a TextOut; a Line is composed once with add_*
+// and then written to one or more files. end_line() finishes a line with
+// CR LF.
 #pragma once
 
 #include <string_view>
@@ -19,18 +20,12 @@ void put_f(TextOut& out, int w, int d, float x);
 // A whole free-format line of text items: one blank, then the texts, which
 // follow each other directly.
 void put_free_line(TextOut& out, std::string_view text);
-// A whole free-format line of n float items.
-void put_free_line(TextOut& out, const float* values, int n);
 
 // Writes a whole line of text.
 inline void put_line(TextOut& out, std::string_view text) {
   put_text(out, text);
   end_line(out);
 }
-
-}  // namespace velmaro
-
-namespace velmaro {
 
 // A result line composed once and written to one or more files.
 struct Line {
@@ -40,8 +35,9 @@ struct Line {
 };
 
 void add_text(Line& line, std::string_view text);
-void add_i(Line& line, int w, int n);
+// Fixed-point field Fw.d.
 void add_f(Line& line, int w, int d, float x);
+
 // Writes the line, with its line end.
 inline void put_line(TextOut& out, const Line& line) {
   put(out, line.text, static_cast<std::size_t>(line.len));
