@@ -72,8 +72,8 @@ void FreeItem(benchmark::State& state) {
 }
 BENCHMARK(FreeItem);
 
-// One work-file line of four values a read, as the variable loop reads them.
-void ReadFree(benchmark::State& state) {
+// The value lines of one variable of 2000 sites, as a work file holds them.
+std::string work_file_lines() {
   const std::vector<float> v = measurements(4 * 2000, 2);
   std::string text;
   char line[1 + 4 * (free_item_width + 1)];
@@ -81,6 +81,12 @@ void ReadFree(benchmark::State& state) {
     text.append(line, static_cast<std::size_t>(free_floats(line, &v[i], 4)));
     text += "\r\n";
   }
+  return text;
+}
+
+// One work-file line of four values a read, as the variable loop reads them.
+void ReadFree(benchmark::State& state) {
+  const std::string text = work_file_lines();
   static TextIn in;
   float values[4];
   for (auto _ : state) {
@@ -93,13 +99,7 @@ BENCHMARK(ReadFree);
 
 // The same lines read by strtof, four numbers a line.
 void ReadFreeByStrtof(benchmark::State& state) {
-  const std::vector<float> v = measurements(4 * 2000, 2);
-  std::string text;
-  char line[1 + 4 * (free_item_width + 1)];
-  for (std::size_t i = 0; i < v.size(); i += 4) {
-    text.append(line, static_cast<std::size_t>(free_floats(line, &v[i], 4)));
-    text += "\r\n";
-  }
+  const std::string text = work_file_lines();
   for (auto _ : state) {
     const char* p = text.c_str();
     for (int i = 0; i < 2000; ++i) {

@@ -97,7 +97,7 @@ void check_tokens(std::string_view text) {
 
 // The Fw.d field by the rules, from glibc's exact decimal conversion.
 std::string reference_field_f(int w, int d, float x) {
-  const std::uint32_t b = bits(x);
+  const std::uint32_t b = bits_of(x);
   const bool negative = (b & 0x80000000u) != 0;
   std::string t;
   if (std::isnan(x) || std::isinf(x)) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bits.h"
+
 namespace velmaro::fuzz {
 
 // Stops the run with a message; libFuzzer and the replay both report the
@@ -26,22 +28,13 @@ inline void check(bool ok, const char* what) {
   if (!ok) broken(what);
 }
 
-inline std::uint32_t bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-inline float from_bits(std::uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
+using velmaro::bits_of;
+using velmaro::from_bits;
 
 // The same float, NaN matching any NaN.
 inline bool same_float(float a, float b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return bits(a) == bits(b);
+  return bits_of(a) == bits_of(b);
 }
 
 // The program's console output goes to standard output at every line end:

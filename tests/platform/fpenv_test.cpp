@@ -7,22 +7,12 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/bits.h"
 #include "platform/fmath.h"
 
 namespace velmaro {
 namespace {
 
-std::uint32_t bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-float from_bits(std::uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
 
 // The note names exactly the flags that the logarithm of the table's values
 // raise: zero and negative values, and the widening of a subnormal value.
@@ -61,14 +51,14 @@ TEST(LogF, SpecialValuesRaiseTheirFlags) {
 
 // Known values, correctly rounded: log(2) is 0.693147182 (0x3f317218).
 TEST(LogF, RoundsOnceFromDouble) {
-  EXPECT_EQ(bits(log_f(2.0f)), 0x3f317218u);
-  EXPECT_EQ(bits(log_f(2.7182817f)), bits(static_cast<float>(std::log(2.7182817))));
+  EXPECT_EQ(bits_of(log_f(2.0f)), 0x3f317218u);
+  EXPECT_EQ(bits_of(log_f(2.7182817f)), bits_of(static_cast<float>(std::log(2.7182817))));
 }
 
 TEST(PowF, FollowsIeeeSpecialCases) {
   EXPECT_EQ(pow_f(2.7182817f, 0.0f), 1.0f);
   EXPECT_TRUE(std::isnan(pow_f(2.7182817f, std::nanf(""))));
-  EXPECT_EQ(bits(pow_f(2.0f, 10.0f)), bits(1024.0f));
+  EXPECT_EQ(bits_of(pow_f(2.0f, 10.0f)), bits_of(1024.0f));
 }
 
 TEST(FpEnv, RestorePutsBackTheFlags) {

@@ -10,22 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/bits.h"
 #include "platform/fpenv.h"
 
 namespace velmaro {
 namespace {
 
-float from_bits(std::uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
-
-std::uint32_t to_bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -102,7 +92,7 @@ void check_f(const FCase* cases, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const FCase& c = cases[i];
     SCOPED_TRACE("F" + std::to_string(c.w) + "." + std::to_string(c.d) + " of bits " +
-                 std::to_string(to_bits(c.x)));
+                 std::to_string(bits_of(c.x)));
     EXPECT_EQ(ff(c.w, c.d, c.x), c.want);
   }
 }
@@ -218,7 +208,7 @@ TEST(FieldF, SubnormalsShowTheirExactDigits) {
 // m * 2^e with -40 <= e <= 7 and d <= 9: round(m * 10^d / 2^-e), ties to even,
 // laid out by the rule of the field.
 std::string reference_f(int w, int d, float x) {
-  const std::uint32_t b = to_bits(x);
+  const std::uint32_t b = bits_of(x);
   const bool negative = (b >> 31) != 0;
   const std::uint32_t biased = (b >> 23) & 0xff;
   const std::uint64_t m = biased ? (b & 0x7fffff) | 0x800000 : (b & 0x7fffff);
@@ -315,7 +305,7 @@ TEST(FreeItem, SixteenCharactersByMagnitude) {
       {-nan,                   "             NaN"},   // NaN never shows a sign
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("bits " + std::to_string(to_bits(c.x)));
+    SCOPED_TRACE("bits " + std::to_string(bits_of(c.x)));
     EXPECT_EQ(item(c.x), c.want);
   }
 }
@@ -323,7 +313,7 @@ TEST(FreeItem, SixteenCharactersByMagnitude) {
 // Slow reference for a float item: the digits from std::to_chars with the
 // precision the form asks for, laid out by hand.
 std::string reference_item(float x) {
-  const std::uint32_t b = to_bits(x);
+  const std::uint32_t b = bits_of(x);
   const std::uint32_t mag = b & 0x7fffffff;
   const bool negative = (b >> 31) != 0;
   auto right = [](std::string t, std::size_t width) {
@@ -355,7 +345,7 @@ std::vector<std::uint32_t> near_powers_of_ten() {
     const std::string t = "1e" + std::to_string(k);
     float p = 0.0f;
     std::from_chars(t.data(), t.data() + t.size(), p);
-    const std::uint32_t b = to_bits(p);
+    const std::uint32_t b = bits_of(p);
     for (std::uint32_t step = 0; step < 5; ++step) {
       out.push_back(b + step);
       if (b >= step) out.push_back(b - step);
@@ -364,7 +354,7 @@ std::vector<std::uint32_t> near_powers_of_ten() {
   for (std::uint32_t b = 0; b < 1000; ++b) out.push_back(b);                     // smallest subnormals
   for (std::uint32_t b = 0x7f7fff00; b < 0x7f800000; ++b) out.push_back(b);       // largest floats
   for (std::uint32_t b = 0x007fff00; b < 0x00800100; ++b) out.push_back(b);       // subnormal to normal
-  for (int k = -149; k < 128; ++k) out.push_back(to_bits(std::ldexp(1.0f, k)));   // powers of two
+  for (int k = -149; k < 128; ++k) out.push_back(bits_of(std::ldexp(1.0f, k)));   // powers of two
   return out;
 }
 

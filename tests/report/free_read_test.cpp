@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bits.h"
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "report/fields.h"
@@ -19,17 +20,6 @@
 namespace velmaro {
 namespace {
 
-float from_bits(std::uint32_t b) {
-  float x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
-
-std::uint32_t to_bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -70,7 +60,7 @@ std::string shown(const std::vector<float>& v) {
 }
 
 bool same(float a, float b) {
-  return (std::isnan(a) && std::isnan(b)) || to_bits(a) == to_bits(b);
+  return (std::isnan(a) && std::isnan(b)) || bits_of(a) == bits_of(b);
 }
 
 // ---------------------------------------------------------------- to_number
@@ -120,7 +110,7 @@ TEST(ToNumber, ReadsTheNumberForms) {
     SCOPED_TRACE(c.text);
     float v = keep;
     ASSERT_EQ(to_number(c.text, v), NumberStatus::ok);
-    EXPECT_EQ(to_bits(v), c.bits);
+    EXPECT_EQ(bits_of(v), c.bits);
   }
 }
 
@@ -158,7 +148,7 @@ TEST(ToNumber, RoundsToNearestTiesToEven) {
     SCOPED_TRACE(c.text);
     float v = keep;
     ASSERT_EQ(to_number(c.text, v), NumberStatus::ok);
-    EXPECT_EQ(to_bits(v), c.bits);
+    EXPECT_EQ(bits_of(v), c.bits);
   }
 }
 
@@ -200,7 +190,7 @@ TEST(ToNumber, OverflowAndUnderflowRaiseTheirFlags) {
     ASSERT_EQ(to_number(c.text, v), NumberStatus::ok);
     // Overflow and underflow come with inexact, as in IEEE arithmetic.
     const unsigned raised = fp_flags() & ~fp_inexact;
-    EXPECT_EQ(to_bits(v), c.bits);
+    EXPECT_EQ(bits_of(v), c.bits);
     EXPECT_EQ(raised, c.flags);
   }
 }
@@ -240,7 +230,7 @@ TEST(ToNumber, LongTextsKeepEveryDigitThatMatters) {
     SCOPED_TRACE(c.text.substr(0, 40) + "... of " + std::to_string(c.text.size()));
     float v = keep;
     ASSERT_EQ(to_number(c.text, v), NumberStatus::ok);
-    EXPECT_EQ(to_bits(v), c.bits);
+    EXPECT_EQ(bits_of(v), c.bits);
   }
 }
 
@@ -268,7 +258,7 @@ TEST(ToNumber, FullScanAgreesWithDirectConversion) {
     float scanned = keep;
     ASSERT_EQ(to_number(sign + std::string(70, '0') + text, scanned), NumberStatus::ok);
     const unsigned scanned_flags = fp_flags() & ~fp_inexact;
-    ASSERT_EQ(to_bits(direct), to_bits(scanned));
+    ASSERT_EQ(bits_of(direct), bits_of(scanned));
     ASSERT_EQ(direct_flags, scanned_flags);
   }
 }
@@ -300,7 +290,7 @@ TEST(ToNumber, ShortTextsAgreeWithLibraryConversion) {
     if (r.ec != std::errc()) continue;
     float value = keep;
     ASSERT_EQ(to_number(text, value), NumberStatus::ok);
-    ASSERT_EQ(to_bits(value), to_bits(reference));
+    ASSERT_EQ(bits_of(value), bits_of(reference));
   }
 }
 
@@ -480,7 +470,7 @@ TEST(FreeRead, LongValuesStayBoundedAndExact) {
              zeros + "," + std::string(5000000, ' ') + "-" + zeros + "\n");
   float v[2] = {keep, keep};
   ASSERT_EQ(read_free(*src.in, v, 2).status, ReadStatus::ok);
-  EXPECT_EQ(to_bits(v[0]), 0x3f800001u);
+  EXPECT_EQ(bits_of(v[0]), 0x3f800001u);
   EXPECT_EQ(v[1], 5.0f);
   ASSERT_EQ(read_free(*src.in, v, 2).status, ReadStatus::ok);
   EXPECT_EQ(shown({v[0], v[1]}), shown({1, 1}));

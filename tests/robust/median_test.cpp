@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bits.h"
+
 namespace velmaro {
 namespace {
 
@@ -19,12 +21,6 @@ namespace {
 
 // Lists longer than this take the selection path of median.
 constexpr int longest_insertion = 16;
-
-float from_bits(std::uint32_t u) {
-  float x = 0.0f;
-  std::memcpy(&x, &u, sizeof x);
-  return x;
-}
 
 std::uint32_t bits_of(float x) {
   std::uint32_t u = 0;
