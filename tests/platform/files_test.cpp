@@ -1,11 +1,11 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,17 +94,22 @@ TEST(TextIn, CountLinesFollowsTheLineRules) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/velmaro-files-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    namespace fs = std::filesystem;
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() /
+           ("velmaro-files-" + test + "-" + std::to_string(std::random_device{}()));
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    fs::current_path(dir_);
     set_end_by_exception(true);
   }
   void TearDown() override {
+    namespace fs = std::filesystem;
     close_all();
     set_end_by_exception(false);
-    ASSERT_EQ(chdir("/"), 0);
-    static_cast<void>(std::system(("rm -rf " + dir_).c_str()));
+    fs::current_path(fs::temp_directory_path());
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
   }
   static std::string content(const char* name) {
     std::ifstream f(name, std::ios::binary);
@@ -125,7 +130,7 @@ class FilesTest : public ::testing::Test {
     }
     return -1;
   }
-  std::string dir_;
+  std::filesystem::path dir_;
 };
 
 TEST_F(FilesTest, FileKeepsItsContentUntilTheFirstLine) {
@@ -147,15 +152,16 @@ TEST_F(FilesTest, MissingInputIsCreatedEmpty) {
   open_in(in, "missing.csv", true);
   EXPECT_EQ(get(in), k_eof);
   close_in(in);
-  struct stat st;
-  ASSERT_EQ(stat("missing.csv", &st), 0);
-  EXPECT_EQ(st.st_size, 0);
+  ASSERT_TRUE(std::filesystem::exists("missing.csv"));
+  EXPECT_EQ(std::filesystem::file_size("missing.csv"), 0u);
 }
 
 TEST_F(FilesTest, RefusedOpensEndTheRunWithStatusOne) {
   write("table.csv", "Cu,Site,\r\n");
-  ASSERT_EQ(symlink("table.csv", "CuX.TXT"), 0);
-  ASSERT_EQ(mkdir("FILETP.CTL", 0755), 0);
+#ifndef _WIN32
+  std::filesystem::create_symlink("table.csv", "CuX.TXT");
+#endif
+  std::filesystem::create_directory("FILETP.CTL");
   static TextIn in;
   static TextOut out;
   static TextOut second;
@@ -171,7 +177,11 @@ TEST_F(FilesTest, RefusedOpensEndTheRunWithStatusOne) {
   };
   const Case cases[] = {
       {"the input table itself", "table.csv"},
+#ifdef _WIN32
+      {"the input table, spelt in other letter case", "TABLE.CSV"},
+#else
       {"a link to the input table", "CuX.TXT"},
+#endif
       {"a folder", "FILETP.CTL"},
       {"an empty name", ""},
       {"a name with a NUL byte", std::string("t\0x", 3)},
@@ -186,12 +196,16 @@ TEST_F(FilesTest, RefusedOpensEndTheRunWithStatusOne) {
   close_in(in);
   EXPECT_EQ(end_status([&] { open_out(out, "table.csv"); }), 1);
   EXPECT_EQ(content("table.csv"), "Cu,Site,\r\n");
-  // A file open for writing cannot be opened for writing again.
+  // A file open for writing cannot be opened for writing again (on Windows
+  // whatever the letter case of its name).
   open_out(out, "resultsX.txt");
   EXPECT_EQ(end_status([&] { open_out(second, "resultsX.txt"); }), 1);
+#ifdef _WIN32
+  open_out(out, "resultsX.txt");
+  EXPECT_EQ(end_status([&] { open_out(second, "ResultsX.TXT"); }), 1);
+#endif
   // Nothing was created under the name cut at the NUL byte.
-  struct stat st;
-  EXPECT_NE(stat("t", &st), 0);
+  EXPECT_FALSE(std::filesystem::exists("t"));
 }
 
 TEST_F(FilesTest, LinesEndWithCrLfAndLongOutputIsKept) {
