@@ -293,11 +293,9 @@ def main():
     ap.add_argument('program', nargs='+')
     args = ap.parse_args()
     *program, e2e = args.program
-    if len(program) == 1 and ' ' in program[0]:
-        program = program[0].split()
-    program = [os.path.abspath(a) if os.path.isfile(a) else a for a in program]
     sys.path.insert(0, e2e)
-    from run_cases import run_case  # noqa: E402
+    from run_cases import program_command, run_case  # noqa: E402
+    program = program_command(program)
     bases = os.path.join(e2e, 'cases')
 
     work = tempfile.mkdtemp(prefix='hostile-')

@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_cases import prepare, read  # noqa: E402
+from run_cases import prepare, program_command, read  # noqa: E402
 
 
 def encode(name):
@@ -23,8 +23,7 @@ def encode(name):
 
 
 def main():
-    program, case_dir = sys.argv[1].split(), sys.argv[2]
-    program = [os.path.abspath(a) if os.path.isfile(a) else a for a in program]
+    program, case_dir = program_command([sys.argv[1]]), sys.argv[2]
     work = tempfile.mkdtemp(prefix='record-')
     try:
         prepare(case_dir, work)

@@ -56,6 +56,15 @@ def read(path):
         return f.read()
 
 
+def program_command(words):
+    """The program to run, and any emulator before it, as one list: a single
+    word with blanks is split, and every part that names a file gets its full
+    path, since the cases run in folders of their own."""
+    if len(words) == 1 and ' ' in words[0]:
+        words = words[0].split()
+    return [os.path.abspath(a) if os.path.isfile(a) else a for a in words]
+
+
 def without_denormal(err):
     err = err.replace(b' IEEE_DENORMAL', b'')
     return b'' if err in (NOTE + b'\r\n', NOTE + b'\n') else err
@@ -139,10 +148,7 @@ def main():
     ap.add_argument('program', nargs='+')
     args = ap.parse_args()
     *program, cases = args.program
-    if len(program) == 1 and ' ' in program[0]:
-        program = program[0].split()
-    # The cases run in their own folders: name the program by its full path.
-    program = [os.path.abspath(a) if os.path.isfile(a) else a for a in program]
+    program = program_command(program)
     names = sorted(os.listdir(cases))
     failed = 0
     ran = 0

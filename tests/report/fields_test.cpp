@@ -12,10 +12,10 @@
 
 #include "platform/bits.h"
 #include "platform/fpenv.h"
+#include "bit_stream.h"
 
 namespace velmaro {
 namespace {
-
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -39,17 +39,6 @@ std::string item(float x) {
   EXPECT_EQ(out[free_item_width], '#');
   return std::string(out, static_cast<std::size_t>(len));
 }
-
-// xorshift32: a fixed, repeatable stream of bit patterns.
-struct Bits {
-  std::uint32_t s = 2463534242u;
-  std::uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
 
 // ---------------------------------------------------------------- Iw
 

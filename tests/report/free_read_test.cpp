@@ -15,28 +15,17 @@
 #include "platform/bits.h"
 #include "platform/fail.h"
 #include "platform/fpenv.h"
+#include "bit_stream.h"
 #include "report/fields.h"
 
 namespace velmaro {
 namespace {
-
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
 // The content an item had before a read: a null value keeps it.
 constexpr float keep = -99.0f;
-
-// xorshift32: a fixed, repeatable stream of bit patterns.
-struct Bits {
-  std::uint32_t s = 2463534242u;
-  std::uint32_t next() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  }
-};
 
 // A memory source over a text that it owns (a TextIn is large: on the heap).
 struct Source {
