@@ -152,6 +152,16 @@ def derived_cases(bases, work):
         label = re.sub(rb'[^A-Za-z0-9.+-]', b'_', text).decode()
         cases.append(with_table(bases, work, 'bad-number', 'not-a-number-%02d-%s' % (k + 1, label),
                                 lambda t, text=text: t.replace(b'abc', text)))
+    # 3b. A value left empty ends the run at its line: an empty field where
+    #     a value or the site belongs, a null repeat, a slash before the
+    #     site; after the site identifier, empty fields and slashes are fine.
+    for name, line in [('empty-value-leading-comma', b',1'), ('empty-value-two-commas', b'3,,1'),
+                       ('empty-site-field', b'3,'), ('empty-value-null-repeat', b'1*,1'),
+                       ('empty-value-slash-before-site', b'3/')]:
+        cases.append(with_table(bases, work, 'bad-number', name,
+                                lambda t, line=line: t.replace(b'abc,1', line)))
+    cases.append(with_table(bases, work, 'worked-example', 'empty-fields-after-the-site',
+                            lambda t: data_lines(t, lambda l: l + b',,/,')))
     # 4. Console answers that end early, are binary or huge. The worked example
     #    shows 3 prompts, 7 waiting lines and 7 report lines.
     only_table = {'cu.csv': None}
@@ -166,10 +176,13 @@ def derived_cases(bases, work):
         ('console-cr-only', b'cu.csv\r2\r95\r\r', 2, only_table),
         ('console-empty-name', b'\n2\n95\n\n', 10, only_table),
         ('console-ends-before-enter', b'cu.csv\n2\n95\n', 17, work_files_empty),
+        # A name longer than 40 characters is refused, not cut.
+        ('console-megabyte-name-line', b'cu.csv'.ljust(40) + b'x' * MB + b'\n2\n95\n\n', 10, only_table),
+        ('console-name-of-41-characters', b'cu.csv'.ljust(40) + b'x\n2\n95\n\n', 10, only_table),
     ]:
         cases.append(with_console(bases, work, 'worked-example', name, stdin, shown, 'error', files))
-    cases.append(with_console(bases, work, 'worked-example', 'console-megabyte-name-line',
-                              b'cu.csv'.ljust(40) + b'x' * MB + b'\n2\n95\n\n'))
+    cases.append(with_console(bases, work, 'worked-example', 'console-name-then-blanks',
+                              b'cu.csv'.ljust(40) + b' ' * MB + b'\n2\n95\n\n'))
     cases.append(with_console(bases, work, 'worked-example', 'console-megabyte-factor-line',
                               b'cu.csv\n2 ' + b'x' * MB + b'\n95\n\n'))
     # 5. The most variables a table may have: 499, each with the worked
@@ -262,6 +275,30 @@ def cut_short(program, bases, folder, prepare=None, limit=None):
     return diffs
 
 
+def results_to_dev_full(program, folder):
+    """A combined result file that takes no bytes is seen by the end of the
+    variable being written: the next variable's files are never made."""
+    lines = [b'Cu,Pb,Zn,Site']
+    for site in range(1, 9):
+        for k in range(4):
+            lines.append(b'%d.%d,%d,%d,%d' % (site, k, 20 + k, 30 + site, site))
+    put(os.path.join(folder, 't.csv'), b'\r\n'.join(lines) + b'\r\n')
+    os.symlink('/dev/full', os.path.join(folder, 'resultsX.txt'))
+    p = run_in(program, folder, b't.csv\n2\n95\n\n')
+    diffs = []
+    if p.returncode != 1:
+        diffs.append('the run ended with status %d, not 1' % p.returncode)
+    if b'cannot write file "resultsX.txt"' not in p.stderr:
+        diffs.append('no message for resultsX.txt: %r' % p.stderr[-200:])
+    made = set(os.listdir(folder))
+    if 'CuX.TXT' not in made:
+        diffs.append('the first variable\'s report is missing')
+    for n in ('PbX.TXT', 'PbP.DAT', 'ZnX.TXT', 'ZnP.DAT'):
+        if n in made:
+            diffs.append('%s was written after the failed write' % n)
+    return diffs
+
+
 def limit_runs(program, bases, work):
     results = []
     for limit in (100, 1000):
@@ -271,6 +308,8 @@ def limit_runs(program, bases, work):
     results.append(('work-file-is-dev-full',
                     cut_short(program, bases, folder,
                               prepare=lambda f: os.symlink('/dev/full', os.path.join(f, 'ANOV.TXT')))))
+    folder = tempfile.mkdtemp(dir=work)
+    results.append(('results-file-is-dev-full', results_to_dev_full(program, folder)))
     # A full disk: a tmpfs of 16 KiB holds four one-page files.
     mount = tempfile.mkdtemp(dir=work)
     if os.geteuid() != 0 or subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=16k', 'tmpfs', mount],

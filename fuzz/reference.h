@@ -158,6 +158,7 @@ struct RefRead {
   RefStatus status = RefStatus::ok;
   int item = 0;
   long line = 0;  // the line the read stopped in (1-based), as the reader counts
+  int null_item = 0;  // the first item left without a value, or 0
 };
 
 // A free-format read of n values from lines[next...]: next is advanced past
@@ -194,10 +195,15 @@ inline RefRead ref_read(const std::vector<std::string>& lines, std::size_t& next
       if (ch == ' ' || ch == '\t') {
         ++p;
       } else if (ch == ',' || ch == ';') {
-        if (separator_due) separator_due = false;
-        else ++i;
+        if (separator_due) {
+          separator_due = false;
+        } else {
+          if (r.null_item == 0) r.null_item = i + 1;
+          ++i;
+        }
         ++p;
       } else if (ch == '/') {
+        if (r.null_item == 0) r.null_item = i + 1;
         return r;
       } else {
         std::size_t q = p;
@@ -235,6 +241,7 @@ inline RefRead ref_read(const std::vector<std::string>& lines, std::size_t& next
           v = num.value;
         }
         const int take = count < n - i ? static_cast<int>(count) : n - i;
+        if (nulls && r.null_item == 0) r.null_item = i + 1;
         if (!nulls)
           for (int k = 0; k < take; ++k) values[i + k] = v;
         i += take;

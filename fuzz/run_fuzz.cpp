@@ -7,14 +7,15 @@
 // t.csv, and any other first line names a file that holds the rest.
 // A slash in the typed file name becomes "_", so that every name stays in
 // the scratch folder. The run ends normally (and leaves "resultsX.txt") or
-// by an exception with status 0 or 1. Afterwards:
+// by an exception with status 1 (an I/O error) or 3 (a refused table).
+// Afterwards:
 //   - the input table (the file the typed name opened, through any link)
 //     holds the same bytes as before;
 //   - every other file made before the run is unchanged unless one of its
 //     names is a name that a run writes (the work files, "resultsX.txt", or a
 //     name ending in X.TXT or P.DAT);
-//   - the folder holds nothing else but the files a run writes and the input
-//     file, created empty when it was missing.
+//   - the folder holds nothing else but the files a run writes: a missing
+//     input file is not created.
 #include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -210,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   close_all();  // a complete run leaves the input table marked
   set_console_source(nullptr, 0);
-  check(status == 0 || status == 1, "exit status");
+  check(status == 0 || status == 1 || status == 3, "exit status");
 
   // 4. What the folder holds now.
   std::string now;
@@ -230,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(now == e.bytes, "a file that the run does not write was changed");
     }
   for (const std::string& n : folder_names()) {
-    bool known = n == "t.csv" || written_name(n) || (name_is_safe && n == name);
+    bool known = n == "t.csv" || written_name(n);
     for (const Entry& e : entries) known = known || e.name == n;
     check(known, "the run made a file it does not write");
   }

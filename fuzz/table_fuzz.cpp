@@ -72,17 +72,20 @@ void check_table(const std::vector<std::string>& lines, Open open_table, bool re
   open_console_out(console.out);
 
   // 1. First pass: a missing header ends the run with the I/O error (1); a
-  //    failed check with its block (0).
+  //    failed check with its block (3). A byte-order mark is no part of the
+  //    header.
   int want = not_ended;
   int commas = 0;
   if (lines.empty()) {
     want = 1;
   } else {
-    const std::string af = lines[0].substr(0, header_length);
+    const std::string header_line =
+        lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0 ? lines[0].substr(3) : lines[0];
+    const std::string af = header_line.substr(0, header_length);
     for (const char c : af) commas += c == ',';
     const std::size_t data_lines = lines.size() - 1;
     if (data_lines % 4 != 0 || commas < 1 || commas - 1 > max_variables || data_lines / 4 > nd)
-      want = 0;
+      want = 3;
   }
   open_table();
   int got = status_of([] { first_pass(input, header, console); });
@@ -108,19 +111,21 @@ void check_table(const std::vector<std::string>& lines, Open open_table, bool re
   }
 
   // 3. The value reader beside the reference: every line a read of ncol + 1
-  //    values into zeros; a failed read ends the run (1); then the first
-  //    site whose identifiers differ (or are NaN) ends it (0).
+  //    values into zeros; a failed read or a value left empty ends the run
+  //    (1); then the first site whose identifiers differ (or are NaN) ends
+  //    it (3).
   want = not_ended;
   std::size_t next = 1;
   for (int i = 1; i <= nsample && want == not_ended; ++i)
     for (int j = 1; j <= 4 && want == not_ended; ++j) {
       float values[md + 1] = {};
-      if (ref_read(lines, next, values + 1, ncol + 1).status != RefStatus::ok) want = 1;
+      const RefRead read = ref_read(lines, next, values + 1, ncol + 1);
+      if (read.status != RefStatus::ok || read.null_item != 0) want = 1;
       for (int k = 1; k <= ncol + 1; ++k) want_a[i][k][j] = values[k];
     }
   for (int i = 1; i <= nsample && want == not_ended; ++i)
     for (int j = 2; j <= 4; ++j)
-      if (!(want_a[i][ncol + 1][j] == want_a[i][ncol + 1][1])) want = 0;
+      if (!(want_a[i][ncol + 1][j] == want_a[i][ncol + 1][1])) want = 3;
   got = status_of([&] { reade(a2, a2ln, nsample, ncol, input, console); });
   check(got == want, "value reader ends the run otherwise than the reference");
   if (got != 1) {
@@ -167,6 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   padded.resize(start > padded.size() ? start : padded.size(), ' ');
   if (text.find('\n') != std::string_view::npos) padded.append(text.substr(text.find('\n')));
   write_file(padded);
-  check_table(lines, [] { open_in(input, table_file, false); }, false);
+  check_table(lines, [] { open_in(input, table_file); }, false);
   return 0;
 }

@@ -33,7 +33,8 @@ void run(Run& r) {
 
   // 1-5. The three questions, then the waiting block.
   put_line(console.out, text(Say::ask_file));
-  if (!read_text(console.in, r.afile, afile_length))
+  bool name_too_long = false;
+  if (!read_text(console.in, r.afile, afile_length, &name_too_long))
     fail_at_end(console.in);
   r.cf = 2.0f;
   r.cl = 95.0f;
@@ -43,9 +44,10 @@ void run(Run& r) {
   put_free_line(console.out, text(Say::wait_please));
   for (int k = 0; k < 3; ++k) put_free_line(console.out, text(Say::wait_blank));
 
-  // 6-7. The input table and its first pass; a missing table is created,
-  //      empty, and is never written.
-  open_in(r.input, file_name(r.afile), true);
+  // 6-7. The input table and its first pass. A name cut at its 40th
+  //      character would name another file: the run ends instead.
+  if (name_too_long) fail(IoError::name_too_long, file_name(r.afile));
+  open_in(r.input, file_name(r.afile));
   mark_input_table(r.input);
   first_pass(r.input, r.header, console);
   const int ncol = r.header.ncol;

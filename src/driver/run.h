@@ -27,7 +27,7 @@ struct Run {
 
 // Asks the three questions, checks and stages the input table, then
 // analyses every variable. Ends the run itself after a failed check (status
-// 0) or an I/O error (status 1); returns after a complete run.
+// 3) or an I/O error (status 1); returns after a complete run.
 void run(Run& r);
 
 }  // namespace velmaro

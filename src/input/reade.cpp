@@ -1,5 +1,6 @@
 #include "input/reade.h"
 
+#include "platform/fail.h"
 #include "platform/fmath.h"
 #include "report/free_read.h"
 #include "report/lines.h"
@@ -21,13 +22,18 @@ int first_failing_site(const Table& a, int nsample, int ncol) {
 }  // namespace
 
 void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& console) {
-  // 1. Every line's values, ncol + 1 of them; a null value leaves its zero.
+  // 1. Every line's values, ncol + 1 of them. A value left empty (an empty
+  //    field, a null repeat, a slash before the last value) would be
+  //    analysed as a zero: the run ends at it instead.
   static float line[md + 1];
   const int nvalues = ncol + 1;
   for (int i = 1; i <= nsample; ++i)
     for (int j = 1; j <= 4; ++j) {
       for (int k = 1; k <= nvalues; ++k) line[k] = 0.0f;
-      read_free_or_fail(input, line + 1, nvalues);
+      const ReadResult read = read_free(input, line + 1, nvalues);
+      if (read.null_item != 0 && (read.status == ReadStatus::ok || read.item > read.null_item))
+        fail(IoError::empty_value, name_of(input), read.line, read.null_item);
+      if (read.status != ReadStatus::ok) fail_read(input, read);
       for (int k = 1; k <= nvalues; ++k) a[i][k][j] = line[k];
     }
   // 2. The logarithms, all of them before any site is checked.

@@ -8,7 +8,9 @@ namespace velmaro {
 
 namespace {
 
+// The header line; a byte-order mark before it is not part of it.
 void read_header(TextIn& input, Header& header) {
+  skip_byte_order_mark(input);
   if (!read_text(input, header.af, header_length))
     fail_at_end(input);
 }

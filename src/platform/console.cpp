@@ -52,7 +52,7 @@ void wait_for_enter(Console& console) {
 void stop_after_enter(Console& console) {
   wait_for_enter(console);
   write_fp_note();
-  end_run(0);
+  end_run(3);
 }
 
 }  // namespace velmaro

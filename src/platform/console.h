@@ -26,7 +26,7 @@ void wait_for_enter(Console& console);
 
 // Ends the run after a failed check of the input table: waits for Enter,
 // writes the note on the floating-point flags raised so far and ends the run
-// with status 0.
+// with status 3 (a refused table).
 [[noreturn]] void stop_after_enter(Console& console);
 
 }  // namespace velmaro

@@ -31,6 +31,11 @@ Wording wording(IoError kind) {
     case IoError::end_of_file: return {"unexpected end of file", ""};
     case IoError::bad_number: return {"cannot read a number from file", ""};
     case IoError::bad_repeat: return {"bad repeat count in file", ""};
+    case IoError::no_such_file: return {"cannot open file", ": no such file"};
+    case IoError::is_folder: return {"cannot open file", " for reading: it is a folder"};
+    case IoError::name_too_long:
+      return {"cannot open file", ": the name is longer than 40 characters"};
+    case IoError::empty_value: return {"empty value in file", ""};
   }
   return {"input/output error in file", ""};
 }

@@ -20,6 +20,10 @@ enum class IoError {
   end_of_file,       // a read that meets the end of a file
   bad_number,        // a value that is not a number
   bad_repeat,        // a repeat count that is zero or malformed
+  no_such_file,      // an input file that does not exist
+  is_folder,         // an input file that is a folder
+  name_too_long,     // a typed file name longer than its 40 characters
+  empty_value,       // a data line that leaves one of its values empty
 };
 
 // Ends the run with an I/O error. `file` names the file; `line` is the line

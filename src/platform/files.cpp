@@ -52,6 +52,12 @@ FileId identity_of_fd(int fd) {
   return id;
 }
 
+bool is_folder_name(const char* name) {
+  const DWORD attributes = GetFileAttributesA(name);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+bool is_folder_fd(int) { return false; }  // _open refuses a folder
+
 FileId identity_of_name(const char* name) {
   FileId id;
   const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -88,6 +94,15 @@ FileId identity_of_fd(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return {};
   return identity_from_stat(st);
+}
+
+bool is_folder_name(const char* name) {
+  struct stat st;
+  return ::stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool is_folder_fd(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 FileId identity_of_name(const char* name) {
@@ -175,23 +190,29 @@ void reset_reader(TextIn& in) {
 
 }  // namespace
 
-void open_in(TextIn& in, std::string_view name, bool create_missing) {
+void open_in(TextIn& in, std::string_view name) {
   const SysName sys = sys_name(name);
   keep_name(in, name);
-  int fd = sys_open(sys.text, read_flags);
-  if (fd < 0 && errno == ENOENT && create_missing && !name.empty()) {
-    // A missing input table is created, empty; it is never written.
-    fd = sys_open(sys.text, write_flags);
-    if (fd >= 0) {
-      sys_close(fd);
-      fd = sys_open(sys.text, read_flags);
-    }
+  const int fd = sys_open(sys.text, read_flags);
+  if (fd < 0) {
+    if (is_folder_name(sys.text)) fail(IoError::is_folder, name);
+    fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, name);
   }
-  if (fd < 0) fail(IoError::open_failed, name);
+  if (is_folder_fd(fd)) {
+    sys_close(fd);
+    fail(IoError::is_folder, name);
+  }
   in.fd = fd;
   in.id = identity_of_fd(fd);
   reset_reader(in);
   enlist(open_ins, &in);
+}
+
+void skip_byte_order_mark(TextIn& in) {
+  if (in.line != 0 || in.line_open) return;
+  if (refill(in, 3) >= 3 && static_cast<unsigned char>(in.cur[0]) == 0xEF &&
+      static_cast<unsigned char>(in.cur[1]) == 0xBB && static_cast<unsigned char>(in.cur[2]) == 0xBF)
+    in.cur += 3;
 }
 
 void open_memory(TextIn& in, std::string_view name, const char* data, std::size_t size) {
@@ -301,7 +322,7 @@ long count_lines(TextIn& in) {
   return n;
 }
 
-bool read_text(TextIn& in, char* out, int w) {
+bool read_text(TextIn& in, char* out, int w, bool* longer) {
   int c = get(in);
   if (c == k_eof) return false;
   int n = 0;
@@ -310,6 +331,14 @@ bool read_text(TextIn& in, char* out, int w) {
     if (n < w) c = get(in);
   }
   if (n < w) std::memset(out + n, ' ', static_cast<std::size_t>(w - n));
+  if (longer != nullptr) {
+    *longer = false;
+    if (c != k_eol) {
+      while ((c = get(in)) != k_eol && c != k_eof)
+        if (c != ' ') *longer = true;
+      return true;
+    }
+  }
   if (c != k_eol) finish_line(in);
   return true;
 }

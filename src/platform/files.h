@@ -56,9 +56,11 @@ struct TextOut {
   char buf[out_buffer_size];
 };
 
-// Opens a file for reading; a missing file is created, empty (the input
-// table's open). Ends the run with the I/O error when that fails.
-void open_in(TextIn& in, std::string_view name, bool create_missing);
+// Opens a file for reading. Ends the run with the I/O error when that
+// fails: a missing file, a folder, or a file that cannot be read.
+void open_in(TextIn& in, std::string_view name);
+// Passes over a byte-order mark (EF BB BF) at the very start of the file.
+void skip_byte_order_mark(TextIn& in);
 // Makes `in` read the bytes [data, data + size), which must outlive it.
 void open_memory(TextIn& in, std::string_view name, const char* data, std::size_t size);
 void open_console_in(TextIn& in);
@@ -119,8 +121,9 @@ long count_lines(TextIn& in);
 
 // Text input of width w: the first w characters of the next line, padded with
 // blanks; the rest of the line is passed over. Returns false at the end of
-// the file (nothing read).
-bool read_text(TextIn& in, char* out, int w);
+// the file (nothing read). `longer`, when given, tells whether a character
+// other than a blank followed the first w.
+bool read_text(TextIn& in, char* out, int w, bool* longer = nullptr);
 
 // Writes n bytes into the current line.
 void put(TextOut& out, const char* text, std::size_t n);

@@ -19,16 +19,18 @@ float log_f(float x) {
     raise_divbyzero();
     return -std::numeric_limits<float>::infinity();
   }
-  // 3. Below zero (minus infinity included): NaN, invalid.
+  // 3. The value is widened before its sign is looked at: widening a
+  //    subnormal value, of either sign, raises the denormal-operand flag, as
+  //    any single-precision operation on it does.
+  volatile double widened = static_cast<double>(x);
+  const double wide = widened;
+  // 4. Below zero (minus infinity included): NaN, invalid.
   if (b & 0x80000000u) {
     raise_invalid();
     return std::numeric_limits<float>::quiet_NaN();
   }
-  // 4. Plus infinity stays.
+  // 5. Plus infinity stays.
   if (magnitude == 0x7f800000u) return x;
-  // 5. Widening a subnormal value raises the denormal-operand flag, as any
-  //    single-precision operation on it does.
-  const double wide = static_cast<double>(x);
   return static_cast<float>(std::log(wide));
 }
 

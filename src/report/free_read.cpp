@@ -530,12 +530,19 @@ ReadResult read_free(TextIn& in, float* values, int n) {
     // 4. A comma or semicolon is the separator of the value before it, or a
     //    null value where a value is expected.
     if (c == ',' || c == ';') {
-      if (separator_due) separator_due = false;
-      else ++i;
+      if (separator_due) {
+        separator_due = false;
+      } else {
+        if (res.null_item == 0) res.null_item = i + 1;
+        ++i;
+      }
       continue;
     }
     // 5. A slash ends the read; the values not read keep their content.
-    if (c == '/') break;
+    if (c == '/') {
+      if (res.null_item == 0) res.null_item = i + 1;
+      break;
+    }
     // 6. A value. Its first character is in hand; when the whole of it lies
     //    in the buffer, it is converted where it stands, else taken
     //    character by character.
@@ -595,6 +602,7 @@ ReadResult read_free(TextIn& in, float* values, int n) {
       return res;
     }
     const int take = t.count < n - i ? static_cast<int>(t.count) : n - i;
+    if (t.kind == Token::nulls && res.null_item == 0) res.null_item = i + 1;
     if (t.kind == Token::value)
       for (int k = 0; k < take; ++k) values[i + k] = t.v;
     i += take;

@@ -29,6 +29,9 @@ struct ReadResult {
   static constexpr int text_capacity = 40;
   char text[text_capacity] = {};
   int text_len = 0;
+  // 1-based position of the first item the read left without a value (a
+  // null value, a null repeat, or an item after a slash); 0 when none.
+  int null_item = 0;
 };
 
 // Reads n values into values[0..n). The read begins with the next line (the

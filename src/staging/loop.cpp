@@ -75,7 +75,7 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
 }  // namespace
 
 void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
-  open_in(p.control, control_name, false);
+  open_in(p.control, control_name);
   for (Design& d : p.design) {
     d.nlabs = nsample;
     d.nbatch = 2;
@@ -85,8 +85,8 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
       for (int j = 1; j <= 2; ++j)
         for (int k = 1; k <= 2; ++k) d.data[i][j][k] = d.dataln[i][j][k] = 0.0f;
   }
-  open_in(p.anov, anov_name, false);
-  open_in(p.anovln, anovln_name, false);
+  open_in(p.anov, anov_name);
+  open_in(p.anovln, anovln_name);
   open_out(p.results, results_name);
 
   // The first variable is read into design 0; while variable ib is analysed
@@ -134,8 +134,11 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
     robust_block(p.anova, cf, cl, std::string_view(ff, static_cast<std::size_t>(ncf)), p.results,
                  p.own, p.chart);
 
-    // 10-11. The closing line, then the variable's files.
+    // 10-11. The closing line, then the variable's files. The combined file
+    //        goes to disk with each variable, so that a write that fails is
+    //        seen before the next variable is written.
     put_line(p.results, asterisks);
+    flush(p.results);
     close_out(p.own);
     close_out(p.chart);
   }

@@ -33,10 +33,10 @@ def main():
         shutil.rmtree(expect, ignore_errors=True)
         os.makedirs(os.path.join(expect, 'files'))
         with open(os.path.join(expect, 'status.txt'), 'w') as f:
-            f.write('0\n' if p.returncode == 0 else 'error\n')
+            f.write('%d\n' % p.returncode if p.returncode in (0, 3) else 'error\n')
         with open(os.path.join(expect, 'stdout.txt'), 'wb') as f:
             f.write(p.stdout)
-        if p.returncode == 0:
+        if p.returncode in (0, 3):
             with open(os.path.join(expect, 'stderr.txt'), 'wb') as f:
                 f.write(p.stderr)
         else:

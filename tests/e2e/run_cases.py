@@ -7,9 +7,10 @@ Every folder under CASES_DIR is one case:
   case.txt             what the case shows (first line: a short title)
   stdin.txt            the console answers, fed on standard input
   input/               the files in the working folder before the run
-  expect/status.txt    0, or "error" for the I/O layer's end (any non-zero status)
+  expect/status.txt    0; 3 for a table refused by its checks; or "error" for the
+                       I/O layer's end (status 1)
   expect/stdout.txt    standard output, byte for byte
-  expect/stderr.txt    standard error when the status is 0 (the note, or nothing)
+  expect/stderr.txt    standard error when the status is 0 or 3 (the note, or nothing)
   expect/files/        every file in the folder after the run, byte for byte
   platforms.txt        optional: the platforms the case holds on (posix, windows)
   links.txt            optional: lines "LINK TARGET", symbolic links made before the run
@@ -118,9 +119,10 @@ def run_case(program, case_dir, emulated, timeout, no_note=False):
     if p.stdout != want_out:
         diffs.append('stdout line ' + first_diff(want_out, p.stdout))
     status = read(os.path.join(expect, 'status.txt')).strip()
-    if (status == b'0') != (p.returncode == 0):
+    wanted = 1 if status == b'error' else int(status)
+    if p.returncode != wanted:
         diffs.append('exit status: expected %s, got %d' % (status.decode(), p.returncode))
-    elif status == b'0':
+    elif status != b'error':
         want_err, got_err = read(os.path.join(expect, 'stderr.txt')), p.stderr
         if emulated:
             want_err, got_err = without_denormal(want_err), without_denormal(got_err)

@@ -8,6 +8,7 @@
 
 #include "input/reade.h"
 #include "platform/fail.h"
+#include "platform/fmath.h"
 
 namespace velmaro {
 namespace {
@@ -66,7 +67,7 @@ TEST(FirstPass, CountsVariablesAndSites) {
   }
 }
 
-TEST(FirstPass, FailedChecksStopWithStatusZero) {
+TEST(FirstPass, FailedChecksRefuseTheTableWithStatusThree) {
   const std::string many_vars = std::string(501, ',') + "\n";
   std::string many_sites = "Cu,Site,\n";
   for (int k = 0; k < 8004; ++k) many_sites += "1,1\n";
@@ -85,13 +86,21 @@ TEST(FirstPass, FailedChecksStopWithStatusZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture& f = fixture(c.table);
-    EXPECT_EQ(first_pass_status(f), 0);
+    EXPECT_EQ(first_pass_status(f), 3);
   }
 }
 
 TEST(FirstPass, EmptyTableEndsWithTheIoError) {
   Fixture& f = fixture("");
   EXPECT_EQ(first_pass_status(f), 1);
+}
+
+TEST(FirstPass, HeaderStartsAfterAByteOrderMark) {
+  // A memory source counts as the start of a file too.
+  Fixture& f = fixture("\xEF\xBB\xBF" "Cu,Pb,Site\n1,2,1\n1,2,1\n1,2,1\n1,2,1\n");
+  ASSERT_EQ(first_pass_status(f), -1);
+  EXPECT_EQ(std::string(f.header.af, 11), "Cu,Pb,Site ");
+  EXPECT_EQ(f.header.ncol, 1);
 }
 
 TEST(SecondPass, RecordsCommaPositions) {
@@ -116,8 +125,8 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
   };
   const Case cases[] = {
       {"identifiers 7, 7.0, 7e0 are equal", "1,7\n2,7.0\n3,7e0\n4,7\n", -1},
-      {"a NaN identifier fails even on all four lines", "1,nan\n2,nan\n3,nan\n4,nan\n", 0},
-      {"a third line of another site fails", "1,1\n2,1\n3,2\n4,1\n", 0},
+      {"a NaN identifier fails even on all four lines", "1,nan\n2,nan\n3,nan\n4,nan\n", 3},
+      {"a third line of another site fails", "1,1\n2,1\n3,2\n4,1\n", 3},
       {"a word where a number belongs", "1,1\nabc,1\n3,1\n4,1\n", 1},
       {"a short line puts the reads out of step", "1,1\n2\n3,1\n4,1\n", 1},
   };
@@ -133,19 +142,58 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
     close_all();
     EXPECT_EQ(status, c.status);
   }
+  // What the passing table left: the values by site, column and line, and
+  // their logarithms, exactly as log_f gives them.
+  Fixture& f = fixture("1,7\n2.5,7.0\n0.1,7e0 label\n4e3,7\n", "\n");
+  reade(a, aln, 1, 1, f.input, f.console);
+  close_all();
+  const float values[] = {1.0f, 2.5f, 0.1f, 4000.0f};
+  for (int j = 1; j <= 4; ++j) {
+    EXPECT_EQ(a[1][1][j], values[j - 1]) << "line " << j;
+    EXPECT_EQ(a[1][2][j], 7.0f) << "line " << j;
+    EXPECT_EQ(aln[1][1][j], log_f(values[j - 1])) << "line " << j;
+  }
+  EXPECT_EQ(aln[1][1][1], 0.0f);
 }
 
-TEST(Reade, NullFieldLeavesZeroWithLogarithmMinusInfinity) {
+// A value left empty would be analysed as a zero: the run ends at its line
+// and item instead. Fields after the site identifier are never read.
+TEST(Reade, EmptyValueEndsTheRunAtItsLineAndItem) {
   static Table a;
   static Table aln;
-  Fixture& f = fixture("1,,5\n2,3,5\n,4,5\n8,9,5 text after\n", "\n");
-  reade(a, aln, 1, 2, f.input, f.console);
-  close_all();
-  EXPECT_EQ(a[1][2][1], 0.0f);
-  EXPECT_EQ(aln[1][2][1], -std::numeric_limits<float>::infinity());
-  EXPECT_EQ(a[1][1][4], 8.0f);
-  EXPECT_EQ(a[1][3][4], 5.0f);
-  EXPECT_FLOAT_EQ(aln[1][2][4], std::log(9.0f));
+  struct Case {
+    const char* what;
+    const char* lines;
+    const char* where;  // the line and item the message names; nullptr: no end
+  };
+  const Case cases[] = {
+      {"an empty field", "1,,5\n2,3,5\n", ", line 1, item 2"},
+      {"a comma at the start", "1,2,5\n,3,5\n", ", line 2, item 1"},
+      {"an empty site field", "1,2,5\n2,3,5\n4,3,,label\n", ", line 3, item 3"},
+      {"a null repeat", "1,2,5\n2,3,5\n1*,3,5\n", ", line 3, item 1"},
+      {"a slash before the site", "1,2/5\n", ", line 1, item 3"},
+      {"an empty field before a word", "1,,abc\n", ", line 1, item 2"},
+      {"empty fields and a slash after the site", "1,2,5,,/\n2,3,5,\n4,5,5/\n4,5,5,,x\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture& f = fixture(c.lines, "\n");
+    int status = -1;
+    testing::internal::CaptureStderr();
+    try {
+      reade(a, aln, 1, 2, f.input, f.console);
+    } catch (const RunEnded& e) {
+      status = e.status;
+    }
+    const std::string message = testing::internal::GetCapturedStderr();
+    close_all();
+    if (c.where == nullptr) {
+      EXPECT_EQ(status, -1);
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(message, std::string("Error: empty value in file \"table\"") + c.where + "\r\n");
+  }
 }
 
 }  // namespace

@@ -147,13 +147,71 @@ TEST_F(FilesTest, FileKeepsItsContentUntilTheFirstLine) {
   EXPECT_EQ(content("old.txt"), "new\r\n");
 }
 
-TEST_F(FilesTest, MissingInputIsCreatedEmpty) {
+TEST_F(FilesTest, InputThatCannotBeReadEndsTheRunAndCreatesNothing) {
+  std::filesystem::create_directory("folder.csv");
   static TextIn in;
-  open_in(in, "missing.csv", true);
-  EXPECT_EQ(get(in), k_eof);
-  close_in(in);
-  ASSERT_TRUE(std::filesystem::exists("missing.csv"));
-  EXPECT_EQ(std::filesystem::file_size("missing.csv"), 0u);
+  for (const char* name : {"missing.csv", "folder.csv", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(end_status([&] { open_in(in, name); }), 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists("missing.csv"));
+  EXPECT_TRUE(std::filesystem::is_directory("folder.csv"));
+}
+
+TEST_F(FilesTest, ByteOrderMarkIsPassedOverOnlyAtTheStart) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {"a mark before the header", "\xEF\xBB\xBF" "Cu,Site,\r\n1,1\r\n", "Cu,Site,"},
+      {"no mark", "Cu,Site,\r\n", "Cu,Site,"},
+      {"a mark alone", "\xEF\xBB\xBF", ""},
+      {"two bytes of a mark", "\xEF\xBB" "x\r\n", "\xEF\xBB" "x"},
+      {"a second mark stays", "\xEF\xBB\xBF\xEF\xBB\xBF" "x\n", "\xEF\xBB\xBF" "x"},
+  };
+  static TextIn in;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("t.csv", c.bytes);
+    open_in(in, "t.csv");
+    for (int pass = 0; pass < 2; ++pass) {
+      rewind_in(in);
+      skip_byte_order_mark(in);
+      char line[12];
+      if (c.first_line.empty()) {
+        EXPECT_FALSE(read_text(in, line, sizeof line));
+      } else {
+        ASSERT_TRUE(read_text(in, line, sizeof line));
+        EXPECT_EQ(std::string(line, c.first_line.size()), c.first_line);
+        EXPECT_EQ(in.line, 1);
+      }
+    }
+    close_in(in);
+  }
+}
+
+TEST_F(FilesTest, TextInputTellsWhetherMoreThanItsWidthWasGiven) {
+  struct Case {
+    const char* line;
+    bool longer;
+  };
+  const Case cases[] = {
+      {"abcd", false}, {"abc", false}, {"abcd   ", false}, {"abcde", true}, {"abcd  x", true},
+  };
+  static TextIn in;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string bytes = std::string(c.line) + "\r\nnext\r\n";
+    open_memory(in, "answers", bytes.data(), bytes.size());
+    char out[4];
+    bool longer = !c.longer;
+    ASSERT_TRUE(read_text(in, out, 4, &longer));
+    EXPECT_EQ(longer, c.longer);
+    ASSERT_TRUE(read_text(in, out, 4));
+    EXPECT_EQ(std::string(out, 4), "next");
+  }
 }
 
 TEST_F(FilesTest, RefusedOpensEndTheRunWithStatusOne) {
@@ -167,7 +225,7 @@ TEST_F(FilesTest, RefusedOpensEndTheRunWithStatusOne) {
   static TextOut second;
   // Every refusal ends the run, which forgets the input table: open it anew.
   const auto open_table = [] {
-    open_in(in, "table.csv", true);
+    open_in(in, "table.csv");
     mark_input_table(in);
   };
 

@@ -493,7 +493,7 @@ TEST(FreeRead, ValuesAcrossBufferRefills) {
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
   auto in = std::make_unique<TextIn>();
-  open_in(*in, name, false);
+  open_in(*in, name);
   float v[4];
   for (std::size_t i = 0; i < written.size(); i += 4) {
     SCOPED_TRACE("line " + std::to_string(i / 4 + 1));
