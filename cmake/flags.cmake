@@ -16,10 +16,13 @@ if(VELMARO_WERROR)
 endif()
 
 option(VELMARO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VELMARO_TSAN "Build with ThreadSanitizer" OFF)
 set(VELMARO_SANITIZE_FLAGS)
 if(VELMARO_SANITIZE)
   set(VELMARO_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
                              -fno-omit-frame-pointer)
+elseif(VELMARO_TSAN)
+  set(VELMARO_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 
 function(velmaro_flags target)

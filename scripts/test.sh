@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the 64-bit build, the 32-bit build
-# under qemu-i386 (the same golden bytes), the sanitizer build, the Windows
+# under qemu-i386 (the same golden bytes), the sanitizer builds (address and
+# undefined behaviour; threads, over the unit tests and golden runs), the Windows
 # builds (the 64-bit .exe tested under wine64), and the fuzz corpus replays
 # with a short fuzzing run.
 #
@@ -13,7 +14,7 @@ long=0
 [ "${1:-}" = --long ] && long=1
 bash scripts/setup.sh all
 
-for preset in linux64 linux32 sanitize; do
+for preset in linux64 linux32 sanitize tsan; do
   echo "== $preset"
   cmake --preset $preset >/dev/null
   cmake --build --preset $preset

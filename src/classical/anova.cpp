@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "platform/bits.h"
+#include "platform/fmath.h"
+
 namespace velmaro {
 
 namespace {
@@ -99,6 +102,73 @@ void anova(const Design& d, Anova& r) {
   //    measurement share is the sum of the two shares.
   r.sr = (r.sl * r.sl + r.sb * r.sb) + r.se * r.se;
   r.smp = (r.sb * r.sb / r.sr) * 100.0f + (r.se * r.se / r.sr) * 100.0f;
+}
+
+}  // namespace velmaro
+
+namespace velmaro {
+
+namespace {
+
+// The single-precision value nearest to e, the base of the expanded
+// uncertainty factors.
+constexpr float en = 2.7182817f;
+
+// Whether a difference of mean squares was below zero or not a number, so
+// that pos() gave zero in its place. Looked at through its bits: no flag.
+bool set_to_zero(float difference) {
+  const std::uint32_t b = bits_of(difference);
+  const std::uint32_t magnitude = b & 0x7fffffffu;
+  return magnitude > 0x7f800000u || ((b & 0x80000000u) != 0 && magnitude != 0);
+}
+
+// Values that are zero or below: they have no logarithm.
+int nonpositive(const Design& d) {
+  int n = 0;
+  for (int i = 1; i <= d.nlabs; ++i)
+    for (int j = 1; j <= d.nbatch; ++j)
+      for (int k = 1; k <= d.nreps; ++k) {
+        const std::uint32_t b = bits_of(d.data[i][j][k]);
+        const std::uint32_t magnitude = b & 0x7fffffffu;
+        if (magnitude == 0 || ((b & 0x80000000u) != 0 && magnitude <= 0x7f800000u)) ++n;
+      }
+  return n;
+}
+
+}  // namespace
+
+void classical_figures(const Anova& r, const Design& d, float cf, ClassicalResult& c) {
+  c.ybar = r.ybar;
+  c.ssl = r.ssl;
+  c.ssb = r.ssb;
+  c.sse = r.sse;
+  c.msl = r.msl;
+  c.msb = r.msb;
+  c.mse = r.mse;
+  c.sd[geochemical] = r.sl;
+  c.sd[sampling] = r.sb;
+  c.sd[analytical] = r.se;
+  c.sd[measurement] = r.smo;
+  c.var[geochemical] = r.sl * r.sl;
+  c.var[sampling] = r.sb * r.sb;
+  c.var[analytical] = r.se * r.se;
+  c.var[measurement] = r.sm;
+  c.share[geochemical] = (r.sl * r.sl / r.sr) * 100.0f;
+  c.share[sampling] = (r.sb * r.sb / r.sr) * 100.0f;
+  c.share[analytical] = (r.se * r.se / r.sr) * 100.0f;
+  c.share[measurement] = r.smp;
+  // Expanded relative uncertainties, in percent of the mean.
+  c.urel[0] = ((cf * std::sqrt(r.sb * r.sb)) * 100.0f) / r.ybar;
+  c.urel[1] = ((cf * std::sqrt(r.se * r.se)) * 100.0f) / r.ybar;
+  c.urel[2] = ((cf * std::sqrt(r.sb * r.sb + r.se * r.se)) * 100.0f) / r.ybar;
+  // Expanded uncertainty factors from the logarithms.
+  c.ufactor[0] = pow_f(en, cf * r.sbln);
+  c.ufactor[1] = pow_f(en, cf * r.seln);
+  c.ufactor[2] = pow_f(en, cf * r.smoln);
+  c.sd_total = std::sqrt(r.sr);
+  c.sampling_set_to_zero = set_to_zero(r.msb - r.mse);
+  c.geochemical_set_to_zero = set_to_zero(r.msl - r.msb);
+  c.nonpositive_values = nonpositive(d);
 }
 
 }  // namespace velmaro

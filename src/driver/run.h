@@ -4,7 +4,7 @@
 #include "input/table.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "staging/loop.h"
+#include "driver/variable_loop.h"
 
 namespace velmaro {
 

@@ -8,18 +8,13 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "record/capacities.h"
 
 namespace velmaro {
 
-// Capacities. Arrays indexed from 1 keep a spare slot 0 in every dimension,
-// so that loops read like the design: for (int i = 1; i <= nsample; ++i).
-constexpr int nd = 2000;             // sites
-constexpr int md = 500;              // columns a line: the variables and the site identifier
-constexpr int max_variables = md - 1;
-constexpr int header_length = 10501; // characters of the header that are used
-constexpr int max_commas = 501;      // comma positions kept
-
 // The measurement table and its logarithms: site, column, position 1..4.
+// Arrays indexed from 1 keep a spare slot 0 in every dimension, so that
+// loops read like the design: for (int i = 1; i <= nsample; ++i).
 using Table = float[nd + 1][md + 1][5];
 
 struct Header {

@@ -1,4 +1,4 @@
-// The natural logarithm and the power function of the analysis.
+// The natural logarithm and the power function of the analysis, and pos.
 //
 // Both are evaluated in double precision on the single-precision arguments
 // and rounded once to single precision, which gives the correctly rounded
@@ -9,6 +9,9 @@
 #pragma once
 
 namespace velmaro {
+
+// pos(x): x when above zero, otherwise +0 (NaN included).
+inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
 
 // Natural logarithm: ln(+-0) is -infinity and raises divide-by-zero; of a
 // value below zero NaN and raises invalid; of NaN NaN with no flag.

@@ -2,9 +2,10 @@
 //
 // The program uses the machine's second core for work that has no effect
 // outside its own memory (formatting values, reading a work file ahead);
-// every file is still written by the main thread, in order. Runs that end
-// by an exception (in-process runs) do the tasks in place instead, so that
-// no thread is left behind when a run ends.
+// every file is still written by the main thread, in order, and a task never
+// ends the run itself. Runs that end by an exception (in-process runs) do
+// the tasks in place unless the second thread is asked for, so that tests
+// can run either way and compare.
 #pragma once
 
 #include <thread>
@@ -14,6 +15,16 @@
 #include "platform/fpenv.h"
 
 namespace velmaro {
+
+enum class WorkerThreads {
+  automatic,      // a second thread, but in place in runs that end by an exception
+  in_place,       // every task in place
+  second_thread,  // every task on a second thread
+};
+
+// How the tasks of every Worker run from now on.
+void set_worker_threads(WorkerThreads mode);
+WorkerThreads worker_threads();
 
 struct Worker {
   std::thread thread;
@@ -27,10 +38,13 @@ struct Worker {
   template <class Task>
   void start(Task&& task) {
     join();
-    if (ends_by_exception()) {
+    const WorkerThreads mode = worker_threads();
+    if (mode == WorkerThreads::in_place ||
+        (mode == WorkerThreads::automatic && ends_by_exception())) {
       task();
     } else {
       thread = std::thread([this, task = std::forward<Task>(task)]() mutable {
+        fp_clear();
         task();
         flags = fp_flags();
       });

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "platform/bits.h"
+#include "platform/fmath.h"
+
 namespace velmaro {
 
 namespace {
@@ -23,19 +26,52 @@ float* state_slot(RobustWork& w, int n, float scale) {
   return w.state_centres[slot];
 }
 
-// Whether state n (already kept) equals one of the sixteen states before it.
-// Scales are compared first; centres only when a scale repeats.
-bool state_repeats(const RobustWork& w, int n, int centres) {
+// The length of the cycle when state n (already kept) equals one of the
+// sixteen states before it, or 0. Scales are compared first; centres only
+// when a scale repeats.
+int state_repeats(const RobustWork& w, int n, int centres) {
   const int now = n % (remembered_states + 1);
   for (int back = 1; back <= remembered_states && back <= n; ++back) {
     const int slot = (n - back) % (remembered_states + 1);
     if (!(w.state_scale[slot] == w.state_scale[now])) continue;
     int k = 0;
     while (k < centres && w.state_centres[slot][k] == w.state_centres[now][k]) ++k;
-    if (k == centres) return true;
+    if (k == centres) return back;
+  }
+  return 0;
+}
+
+// The stop test of every level after pass n, which left the scale `as`
+// where it was `as1` before (the geochemical level has put `as` in `as1`
+// already when the change was within its tolerance: `tolerated`). Keeps
+// state n by `keep` when the level goes on, and records how it ended.
+template <class Keep>
+bool level_ends(const RobustWork& w, int n, float as, float as1, bool tolerated, int centres,
+                RobustLevel& level, Keep keep) {
+  level.passes = n;
+  if (as == as1) {
+    level.end = tolerated ? LevelEnd::tolerance : LevelEnd::exact;
+    return true;
+  }
+  if (std::isnan(as)) {
+    level.end = LevelEnd::not_a_number;
+    return true;
+  }
+  if (n == max_passes) {
+    level.end = LevelEnd::bound;
+    return true;
+  }
+  keep();
+  if (const int length = state_repeats(w, n, centres)) {
+    level.end = LevelEnd::cycle;
+    level.cycle_length = length;
+    return true;
   }
   return false;
 }
+
+// A level whose start scale is not a number makes no pass.
+void no_pass(RobustLevel& level) { level = {0, LevelEnd::not_a_number, 0}; }
 
 // Keeps the centres of the analytical level (the sample centres) as state n.
 void keep_samples(RobustWork& w, int n, float scale, const Anova& r, int nlabs, int nbatch) {
@@ -69,6 +105,7 @@ float analytical_level(const Design& d, Anova& r, RobustWork& w) {
 
   int n = 0;
   keep_samples(w, 0, as, r, nlabs, nbatch);
+  no_pass(w.level[0]);
   while (!std::isnan(as)) {
     const float as1 = as;
     const float b = c1 * as;
@@ -87,11 +124,10 @@ float analytical_level(const Design& d, Anova& r, RobustWork& w) {
     for (int i = 1; i <= nlabs; ++i)
       for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = r.batch[i][j] + w.wbatch[i][j] / fnreps;
     ++n;
-    if (as == as1 || std::isnan(as) || n == max_passes) break;
-    keep_samples(w, n, as, r, nlabs, nbatch);
-    if (state_repeats(w, n, centres)) break;
+    if (level_ends(w, n, as, as1, false, centres, w.level[0],
+                   [&] { keep_samples(w, n, as, r, nlabs, nbatch); }))
+      break;
   }
-  w.passes[0] = n;
   return as;
 }
 
@@ -114,6 +150,7 @@ float sampling_level(const Design& d, Anova& r, RobustWork& w) {
 
   int n = 0;
   keep_sites(w, 0, as, r, nlabs);
+  no_pass(w.level[1]);
   while (!std::isnan(as)) {
     const float as1 = as;
     const float b = c2 * as;
@@ -130,11 +167,9 @@ float sampling_level(const Design& d, Anova& r, RobustWork& w) {
     for (int i = 1; i <= nlabs; ++i) r.labs[i] = r.labs[i] + w.wlab[i] / fnbatch;
     as = std::sqrt(sum2 / divisor);
     ++n;
-    if (as == as1 || std::isnan(as) || n == max_passes) break;
-    keep_sites(w, n, as, r, nlabs);
-    if (state_repeats(w, n, nlabs)) break;
+    if (level_ends(w, n, as, as1, false, nlabs, w.level[1], [&] { keep_sites(w, n, as, r, nlabs); }))
+      break;
   }
-  w.passes[1] = n;
   return as;
 }
 
@@ -151,6 +186,7 @@ float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
 
   int n = 0;
   keep_mean(w, 0, as, r);
+  no_pass(w.level[2]);
   while (!std::isnan(as)) {
     float as1 = as;
     const float b = c3 * as;
@@ -165,13 +201,15 @@ float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
     as = std::sqrt(sum2 / divisor);
     r.am = r.am + sum1 / fnlabs;
     // A relative change below the tolerance counts as no change.
-    if (std::fabs(as - as1) / as < 1.0e-7f) as1 = as;
+    bool tolerated = false;
+    if (std::fabs(as - as1) / as < 1.0e-7f) {
+      tolerated = bits_of(as) != bits_of(as1);
+      as1 = as;
+    }
     ++n;
-    if (as == as1 || std::isnan(as) || n == max_passes) break;
-    keep_mean(w, n, as, r);
-    if (state_repeats(w, n, 1)) break;
+    if (level_ends(w, n, as, as1, tolerated, 1, w.level[2], [&] { keep_mean(w, n, as, r); }))
+      break;
   }
-  w.passes[2] = n;
   return as;
 }
 
@@ -197,6 +235,50 @@ void rivada(const Design& d, Anova& r, RobustWork& w) {
   r.sl = std::sqrt(a);
   r.sm = r.se * r.se + r.sb * r.sb;
   r.smo = std::sqrt(r.sm);
+}
+
+}  // namespace velmaro
+
+namespace velmaro {
+
+namespace {
+constexpr float root2 = 1.4142135f;
+}  // namespace
+
+void robust_figures(const Anova& r, const RobustWork& w, float cf, RobustResult& out) {
+  out.am = r.am;
+  out.msl = r.msl;
+  out.msb = r.msb;
+  out.mse = r.mse;
+  out.sd[geochemical] = r.sl;
+  out.sd[sampling] = r.sb;
+  out.sd[analytical] = r.se;
+  out.sd[measurement] = r.smo;
+  out.var[geochemical] = r.sl * r.sl;
+  out.var[sampling] = r.sb * r.sb;
+  out.var[analytical] = r.se * r.se;
+  out.var[measurement] = r.sm;
+  // The total variance from the squares of the deviations; the measurement
+  // share is the sum of the sampling and the analytical share.
+  const float sr = (r.sl * r.sl + r.sb * r.sb) + r.se * r.se;
+  out.share[geochemical] = ((r.sl * r.sl) / sr) * 100.0f;
+  out.share[sampling] = ((r.sb * r.sb) / sr) * 100.0f;
+  out.share[analytical] = ((r.se * r.se) / sr) * 100.0f;
+  out.share[measurement] = out.share[sampling] + out.share[analytical];
+  // The uncertainty of one sample, and the relative forms in percent of the
+  // robust mean.
+  const float u = std::sqrt(r.se * r.se + r.sb * r.sb);
+  out.urel[0] = ((cf * std::sqrt(r.sb * r.sb)) * 100.0f) / r.am;
+  out.urel[1] = ((cf * std::sqrt(r.se * r.se)) * 100.0f) / r.am;
+  out.urel[2] = ((cf * u) * 100.0f) / r.am;
+  out.sd_total = std::sqrt(sr);
+  out.u = u;
+  out.eu = cf * u;
+  out.eu_rel = (u * (100.0f * cf)) / r.am;
+  // The mean of a site's four measurements.
+  out.u_site = u / root2;
+  out.eu_site_rel = ((u / root2) * (100.0f * cf)) / r.am;
+  for (int k = 0; k < 3; ++k) out.level[k] = w.level[k];
 }
 
 }  // namespace velmaro

@@ -3,9 +3,10 @@
 // (Huber's proposal 2 with the constant 1.5).
 #pragma once
 
-#include "classical/anova.h"
+#include "record/analysis.h"
+#include "record/design.h"
+#include "record/result.h"
 #include "robust/median.h"
-#include "staging/design.h"
 
 namespace velmaro {
 
@@ -29,7 +30,8 @@ struct RobustWork {
   // The states of the level in hand: its scale and all its centres.
   float state_scale[remembered_states + 1];
   float state_centres[remembered_states + 1][mlabs * mbatch];
-  int passes[3];  // passes made by the analytical, sampling and geochemical level
+  // How the analytical, sampling and geochemical level ended.
+  RobustLevel level[3];
 };
 
 // Takes the classical sample means (batch) as start centres and the
@@ -43,5 +45,9 @@ struct RobustWork {
 // states before the current one (a cycle the exact test can never leave),
 // or after max_passes passes.
 void rivada(const Design& d, Anova& r, RobustWork& w);
+
+// The figures of the robust analysis that the outputs show, from its
+// results (rivada's) and the coverage factor cf.
+void robust_figures(const Anova& r, const RobustWork& w, float cf, RobustResult& out);
 
 }  // namespace velmaro

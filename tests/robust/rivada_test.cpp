@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "classical/anova.h"
+
 namespace velmaro {
 namespace {
 
@@ -37,9 +39,9 @@ Analysis& analyse(const std::vector<std::array<float, 4>>& sites) {
 // is the classical one divided by 0.7785.
 TEST(Rivada, WorkedExampleStopsAfterTwoPasses) {
   const Analysis& a = analyse({{1, 2, 3, 4}, {11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}});
-  EXPECT_EQ(a.w.passes[0], 2);
-  EXPECT_EQ(a.w.passes[1], 2);
-  EXPECT_EQ(a.w.passes[2], 2);
+  EXPECT_EQ(a.w.level[0].passes, 2);
+  EXPECT_EQ(a.w.level[1].passes, 2);
+  EXPECT_EQ(a.w.level[2].passes, 2);
   EXPECT_EQ(a.r.mse, 0.6422607f);
   EXPECT_EQ(a.r.msb, 5.1380854f);
   EXPECT_EQ(a.r.msl, 856.34766f);
@@ -55,9 +57,9 @@ TEST(Rivada, WorkedExampleStopsAfterTwoPasses) {
 // is its fall-back, so that level makes one pass and msb is 0.
 TEST(Rivada, SamplingFallBackToZero) {
   const Analysis& a = analyse({{10, 12, 10, 12}, {20, 22, 20, 22}, {30, 32, 30, 32}});
-  EXPECT_EQ(a.w.passes[0], 2);
-  EXPECT_EQ(a.w.passes[1], 1);
-  EXPECT_EQ(a.w.passes[2], 2);
+  EXPECT_EQ(a.w.level[0].passes, 2);
+  EXPECT_EQ(a.w.level[1].passes, 1);
+  EXPECT_EQ(a.w.level[2].passes, 2);
   EXPECT_EQ(a.r.msb, 0.0f);
   EXPECT_EQ(a.r.sb, 0.0f);
   EXPECT_NEAR(a.r.mse, 2.5690f, 1e-4f);
@@ -69,7 +71,7 @@ TEST(Rivada, SamplingFallBackToZero) {
 
 TEST(Rivada, IdenticalAnalysesGiveZeroAnalyticalScale) {
   const Analysis& a = analyse({{1, 1, 3, 3}, {5, 5, 6, 6}, {9, 9, 7, 7}});
-  EXPECT_EQ(a.w.passes[0], 1);
+  EXPECT_EQ(a.w.level[0].passes, 1);
   EXPECT_EQ(a.r.mse, 0.0f);
   EXPECT_EQ(a.r.se, 0.0f);
 }
@@ -78,15 +80,15 @@ TEST(Rivada, IdenticalAnalysesGiveZeroAnalyticalScale) {
 TEST(Rivada, ScaleNotANumberMakesNoPass) {
   // One site: the geochemical fall-back is the root of NaN / 4.
   const Analysis& one = analyse({{10, 12, 14, 15}});
-  EXPECT_EQ(one.w.passes[2], 0);
+  EXPECT_EQ(one.w.level[2].passes, 0);
   EXPECT_EQ(one.r.am, one.r.labs[1]);
   EXPECT_TRUE(std::isnan(one.r.msl));
   EXPECT_EQ(one.r.sl, 0.0f);
   // No site at all: every median is of an empty list.
   const Analysis& none = analyse({});
-  EXPECT_EQ(none.w.passes[0], 0);
-  EXPECT_EQ(none.w.passes[1], 0);
-  EXPECT_EQ(none.w.passes[2], 0);
+  EXPECT_EQ(none.w.level[0].passes, 0);
+  EXPECT_EQ(none.w.level[1].passes, 0);
+  EXPECT_EQ(none.w.level[2].passes, 0);
   EXPECT_TRUE(std::isnan(none.r.am));
   EXPECT_TRUE(std::isnan(none.r.mse));
   EXPECT_TRUE(std::isnan(none.r.se));
@@ -96,7 +98,7 @@ TEST(Rivada, ScaleNotANumberMakesNoPass) {
   EXPECT_EQ(none.r.sl, 0.0f);
   // A NaN value spreads into the analytical sum of squares.
   const Analysis& nan = analyse({{1, 2, 3, 4}, {11, std::nanf(""), 13, 14}, {21, 22, 23, 24}});
-  EXPECT_LE(nan.w.passes[0], 1);
+  EXPECT_LE(nan.w.level[0].passes, 1);
 }
 
 // Tables whose passes fall into cycles that the exact test can never leave:
@@ -126,8 +128,8 @@ TEST(Rivada, CyclesEndTheirLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Analysis& a = analyse(c.sites);
-    for (int level = 0; level < 3; ++level) EXPECT_LT(a.w.passes[level], 1000);
-    EXPECT_GT(a.w.passes[c.level], 2);
+    for (int level = 0; level < 3; ++level) EXPECT_LT(a.w.level[level].passes, 1000);
+    EXPECT_GT(a.w.level[c.level].passes, 2);
   }
 }
 

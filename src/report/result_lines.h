@@ -1,8 +1,8 @@
-// The classical block of the reports: eleven lines, written to the combined
-// result file and to the variable's own result file.
+// The lines of the result files that both analyses' blocks are made of.
 #pragma once
 
-#include "classical/anova.h"
+#include <string_view>
+
 #include "platform/files.h"
 #include "report/lines.h"
 
@@ -16,9 +16,6 @@ constexpr std::string_view column_titles = "\"Geochemical\"Sampling\"Analytical\
 // report in the combined result file.
 constexpr std::string_view underscores = "_________________________________________________________________________________";
 constexpr std::string_view asterisks = "*********************************************************************************";
-// The single-precision value nearest to e, the base of the expanded
-// uncertainty factors.
-constexpr float en = 2.7182817f;
 
 // Writes a line to the combined result file, then to the variable's file.
 inline void put_both(TextOut& all, TextOut& own, const Line& line) {
@@ -37,7 +34,7 @@ Line value_line(std::string_view label, int w, int d, const float* values, int n
 // of the geochemical value left empty and three values as F15.6.
 Line uncertainty_line(std::string_view label, float cl, std::string_view level_text,
                       const float* values);
-
-void classical_block(const Anova& r, float cf, float cl, TextOut& all, TextOut& own);
+// A label with the confidence level as F5.2, then one value as F15.6.
+Line level_line(std::string_view label, float cl, float value);
 
 }  // namespace velmaro

@@ -1,11 +1,9 @@
 // The design arrays: one variable's values, by site, sample and analysis.
 #pragma once
 
-namespace velmaro {
+#include "record/capacities.h"
 
-constexpr int mlabs = 2000;  // sites
-constexpr int mbatch = 10;   // samples a site
-constexpr int mrep = 5;      // analyses a sample
+namespace velmaro {
 
 // Indexed from 1; slot 0 of every dimension is spare.
 struct Design {

@@ -1,0 +1,27 @@
+// The working results of the analyses of one variable.
+#pragma once
+
+#include "record/capacities.h"
+
+namespace velmaro {
+
+// Results under the names both analyses use. The robust analysis starts
+// from the classical sample means and mean squares, then puts its own
+// values under the same names.
+struct Anova {
+  float batch[mlabs + 1][mbatch + 1];    // sample means (robust: sample centres)
+  float batchln[mlabs + 1][mbatch + 1];  // sample means of the logarithms
+  float labs[mlabs + 1];                 // site means (robust: site centres)
+  float labsln[mlabs + 1];
+  float ybar;           // classical grand mean
+  float am;             // robust grand mean
+  float ssl, ssb, sse;  // sums of squares: sites, samples, analyses
+  float msl, msb, mse;  // mean squares of the same levels
+  float sl, sb, se;     // standard deviations: geochemical, sampling, analytical
+  float sm, smo;        // measurement variance and standard deviation
+  float sr;             // total variance
+  float smp;            // measurement share of the total variance, in percent
+  float ssbln, sseln, msbln, mseln, sbln, seln, smln, smoln;  // the same for the logarithms
+};
+
+}  // namespace velmaro

@@ -1,0 +1,33 @@
+// Loading one variable back from the work files into its design arrays.
+#pragma once
+
+#include "platform/files.h"
+#include "record/design.h"
+#include "record/result.h"
+#include "report/free_read.h"
+
+namespace velmaro {
+
+// One variable as read from the work files: its name, and where the reading
+// stopped if it did. Reading a variable has no other effect, so the next
+// variable can be read while this one is analysed and reported; a stop is
+// reported when the run reaches the step that met it.
+struct Loaded {
+  enum class Stop { none, name, values };
+  char field[field_length];
+  Stop stop = Stop::none;
+  const TextIn* file = nullptr;  // the work file where it stopped
+  ReadResult result;             // how the value read stopped
+};
+
+// Sets the design's shape for nsample sites and every slot to zero, as they
+// are before the first variable.
+void clear_design(Design& d, int nsample);
+
+// Reads the next variable from the two work files: its name line (in
+// "ANOVLN.TXT" only passed over), then one line of four values a site from
+// each file in turn. A null value keeps what the slot held for the variable
+// before (`before`).
+void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d, Loaded& l);
+
+}  // namespace velmaro
