@@ -44,10 +44,17 @@ void run(Run& r) {
   put_free_line(console.out, text(Say::wait_please));
   for (int k = 0; k < 3; ++k) put_free_line(console.out, text(Say::wait_blank));
 
-  // 6-7. The input table and its first pass. A name cut at its 40th
-  //      character would name another file: the run ends instead.
+  // 6. The input table. A name cut at its 40th character would name another
+  //    file: the run ends instead.
   if (name_too_long) fail(IoError::name_too_long, file_name(r.afile));
   open_in(r.input, file_name(r.afile));
+  analyse_table(r);
+  flush(console.out);
+}
+
+void analyse_table(Run& r) {
+  Console& console = r.console;
+  // 7. The first pass.
   mark_input_table(r.input);
   first_pass(r.input, r.header, console);
   const int ncol = r.header.ncol;
@@ -57,7 +64,7 @@ void run(Run& r) {
   open_out(r.anov, anov_name);
   open_out(r.anovln, anovln_name);
   second_pass(r.input, r.header);
-  reade(r.a2, r.a2ln, nsample, ncol, r.input, console);
+  reade(r.a2, r.a2ln, nsample, ncol, r.input, console, &r.header.refusal);
 
   // 12-14. Staging.
   printf(r.header.af, r.ff, ncol, r.header.ikoma);
@@ -68,7 +75,6 @@ void run(Run& r) {
 
   // 15. The analysis of every variable.
   variable_loop(r.phase2, nsample, ncol, r.cf, r.cl);
-  flush(console.out);
 }
 
 }  // namespace velmaro

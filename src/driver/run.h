@@ -30,4 +30,9 @@ struct Run {
 // 3) or an I/O error (status 1); returns after a complete run.
 void run(Run& r);
 
+// Steps 7 to 15 on the input table open in r.input, with the answers in
+// r.cf and r.cl: checks and stages the table, then analyses every variable.
+// Ends the run the same ways.
+void analyse_table(Run& r);
+
 }  // namespace velmaro

@@ -21,7 +21,10 @@ int first_failing_site(const Table& a, int nsample, int ncol) {
 
 }  // namespace
 
-void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& console) {
+void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& console,
+           Refusal* refusal) {
+  // The line each read ended in, for the description of a failed site check.
+  static long line_of[nd + 1][5];
   // 1. Every line's values, ncol + 1 of them. A value left empty (an empty
   //    field, a null repeat, a slash before the last value) would be
   //    analysed as a zero: the run ends at it instead.
@@ -34,6 +37,7 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
       if (read.null_item != 0 && (read.status == ReadStatus::ok || read.item > read.null_item))
         fail(IoError::empty_value, name_of(input), read.line, read.null_item);
       if (read.status != ReadStatus::ok) fail_read(input, read);
+      line_of[i][j] = read.line;
       for (int k = 1; k <= nvalues; ++k) a[i][k][j] = line[k];
     }
   // 2. The logarithms, all of them before any site is checked.
@@ -43,6 +47,17 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
 
   // 3. The site check: the lowest failing site is reported.
   if (const int site = first_failing_site(a, nsample, ncol)) {
+    if (refusal != nullptr) {
+      *refusal = {};
+      refusal->check = Refusal::Check::site;
+      refusal->data_lines = 4L * nsample;
+      refusal->variables = ncol;
+      refusal->site = site;
+      for (int j = 1; j <= 4; ++j) {
+        refusal->lines[j - 1] = line_of[site][j];
+        refusal->identifiers[j - 1] = a[site][ncol + 1][j];
+      }
+    }
     put_line(console.out, text(Say::incorrect_12));
     put_text(console.out, text(Say::check_sample));
     put_i(console.out, 4, site);

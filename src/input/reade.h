@@ -13,6 +13,8 @@ namespace velmaro {
 // NaN identifier fails). On success it reports the counts and waits for
 // Enter; on a failed check it names the lowest failing site, waits for Enter
 // and ends the run. The input must stand at the first data line.
-void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& console);
+// A failed site check is described in `refusal` when one is given.
+void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& console,
+           Refusal* refusal = nullptr);
 
 }  // namespace velmaro

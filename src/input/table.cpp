@@ -39,11 +39,31 @@ void first_pass(TextIn& input, Header& header, Console& console) {
   // 3. Data lines, to the end of the file.
   const long lines = count_lines(input);
   // 4. They come in fours, one group a site.
-  if (lines % 4 != 0) report_failure(console, Say::not_multiple, Say::check_samples);
+  Refusal& why = header.refusal;
+  why = {};
+  why.data_lines = lines;
+  why.variables = header.ncol;
+  if (lines % 4 != 0) {
+    why.check = Refusal::Check::line_count;
+    report_failure(console, Say::not_multiple, Say::check_samples);
+  }
   // 5. Sites, and the limits of the measurement table.
-  if (header.ncol < 0) report_failure(console, Say::no_comma, Say::check_header);
-  if (header.ncol > max_variables) report_failure(console, Say::too_many_vars, Say::check_header);
-  if (lines / 4 > nd) report_failure(console, Say::too_many_sites, Say::check_samples);
+  if (header.ncol < 0) {
+    why.check = Refusal::Check::no_comma;
+    for (const char c : header.af) {
+      why.semicolons += c == ';';
+      why.tabs += c == '\t';
+    }
+    report_failure(console, Say::no_comma, Say::check_header);
+  }
+  if (header.ncol > max_variables) {
+    why.check = Refusal::Check::too_many_variables;
+    report_failure(console, Say::too_many_vars, Say::check_header);
+  }
+  if (lines / 4 > nd) {
+    why.check = Refusal::Check::too_many_sites;
+    report_failure(console, Say::too_many_sites, Say::check_samples);
+  }
   header.isam = static_cast<int>(lines);
   header.nsample = header.isam / 4;
 }

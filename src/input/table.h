@@ -17,6 +17,20 @@ namespace velmaro {
 // loops read like the design: for (int i = 1; i <= nsample; ++i).
 using Table = float[nd + 1][md + 1][5];
 
+// Why the checks refused a table: what a message beside the console block
+// can tell the user.
+struct Refusal {
+  enum class Check { none, line_count, no_comma, too_many_variables, too_many_sites, site };
+  Check check = Check::none;
+  long data_lines = 0;     // lines after the header
+  int variables = 0;       // named in the header
+  int semicolons = 0;      // in a header with no comma
+  int tabs = 0;
+  int site = 0;            // the lowest site whose identifiers differ
+  long lines[4] = {};      // that site's four lines, numbered in the file
+  float identifiers[4] = {};
+};
+
 struct Header {
   char af[header_length];  // the header, padded with blanks
   int ncol = 0;            // variables: commas in the header minus 1
@@ -24,6 +38,7 @@ struct Header {
   int nsample = 0;         // sites: isam / 4
   int npi = 0;             // commas recorded in ikoma
   int ikoma[max_commas + 1] = {};  // positions (from 1) of the header's commas
+  Refusal refusal;                 // filled when a check of the first pass fails
 };
 
 // First pass: reads the header and counts the data lines to the end of the

@@ -41,17 +41,27 @@ void open_console(Console& console) {
   else
     open_console_in(console.in);
   open_console_out(console.out);
+  console.interactive = true;
+}
+
+void open_silent_console(Console& console) {
+  open_memory(console.in, "standard input", "", 0);
+  open_discard_out(console.out);
+  console.interactive = false;
 }
 
 void set_console_source(const char* data, std::size_t size) { memory_source = {data, size}; }
 
 void wait_for_enter(Console& console) {
+  if (!console.interactive) return;
   if (!skip_line(console.in)) fail_at_end(console.in);
 }
 
 void stop_after_enter(Console& console) {
-  wait_for_enter(console);
-  write_fp_note();
+  if (console.interactive) {
+    wait_for_enter(console);
+    write_fp_note();
+  }
   end_run(3);
 }
 

@@ -11,9 +11,13 @@ namespace velmaro {
 struct Console {
   TextIn in;
   TextOut out;
+  bool interactive = true;  // false: nothing shown, no wait, no note
 };
 
 void open_console(Console& console);
+// A console that shows nothing and never waits: runs driven by the command
+// line, which report on their own.
+void open_silent_console(Console& console);
 
 // Runs inside another program (tests, fuzzing) read the console's lines from
 // the bytes [data, data + size), which must outlive the run, instead of
@@ -21,12 +25,13 @@ void open_console(Console& console);
 void set_console_source(const char* data, std::size_t size);
 
 // Waits for the user to press Enter: reads one console line, whatever it
-// holds. The end of the console input ends the run with the I/O error.
+// holds. The end of the console input ends the run with the I/O error. A
+// silent console does not wait.
 void wait_for_enter(Console& console);
 
 // Ends the run after a failed check of the input table: waits for Enter,
-// writes the note on the floating-point flags raised so far and ends the run
-// with status 3 (a refused table).
+// writes the note on the floating-point flags raised so far (not on a silent
+// console) and ends the run with status 3 (a refused table).
 [[noreturn]] void stop_after_enter(Console& console);
 
 }  // namespace velmaro

@@ -375,6 +375,16 @@ void open_console_out(TextOut& out) {
   enlist(open_outs, &out);
 }
 
+void open_discard_out(TextOut& out) {
+  keep_name(out, "nowhere");
+  out.fd = -1;
+  out.id = {};
+  out.written = true;
+  out.cut = true;
+  out.console = false;
+  out.used = 0;
+}
+
 void close_out(TextOut& out) {
   flush(out);
   delist(open_outs, &out);
@@ -412,7 +422,11 @@ namespace {
 // that it holds exactly the lines written since its open. Returns false when
 // the file does not take them.
 bool write_buffer(TextOut& out) {
-  if (out.fd < 0 || !out.written) return true;
+  if (out.fd < 0) {
+    out.used = 0;  // a discarding TextOut, or a file that failed: the bytes go nowhere
+    return true;
+  }
+  if (!out.written) return true;
   if (!out.cut) {
     out.cut = true;
     if (!out.console && (sys_truncate(out.fd) != 0 || sys_seek0(out.fd) != 0)) return false;

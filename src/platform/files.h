@@ -73,6 +73,8 @@ void rewind_in(TextIn& in);
 // open in the program or that is the input table.
 void open_out(TextOut& out, std::string_view name);
 void open_console_out(TextOut& out);
+// A TextOut whose lines go nowhere.
+void open_discard_out(TextOut& out);
 void close_out(TextOut& out);
 
 // Remembers `in` as the input table: it is never opened for writing.
