@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/worker.h"
 
 namespace velmaro {
 
@@ -68,6 +69,7 @@ void set_end_by_exception(bool on) { end_by_exception = on; }
 bool ends_by_exception() { return end_by_exception; }
 
 void end_run(int status) {
+  join_all_workers();
   flush_all();
   if (end_by_exception) {
     close_all();

@@ -26,6 +26,14 @@ enum class WorkerThreads {
 void set_worker_threads(WorkerThreads mode);
 WorkerThreads worker_threads();
 
+struct Worker;
+// Workers whose task runs on a thread, so that a run that ends by exit()
+// waits for them first (exit does not unwind to their destructors).
+void enlist_worker(Worker* w);
+void delist_worker(Worker* w);
+// Waits for every enlisted worker's task (the end of a run).
+void join_all_workers();
+
 struct Worker {
   std::thread thread;
   unsigned flags = 0;  // floating-point flags the task raised on its thread
@@ -48,6 +56,7 @@ struct Worker {
         task();
         flags = fp_flags();
       });
+      enlist_worker(this);
     }
   }
 
@@ -56,6 +65,7 @@ struct Worker {
   void join() {
     if (!thread.joinable()) return;
     thread.join();
+    delist_worker(this);
     fp_restore(fp_flags() | flags);
   }
 };
