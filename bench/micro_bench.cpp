@@ -115,6 +115,46 @@ void ReadFreeByStrtof(benchmark::State& state) {
 }
 BENCHMARK(ReadFreeByStrtof);
 
+// The conversion alone, on the items of the work-file lines (nine
+// significant digits, the slow path of the double shortcut) and on short
+// texts as a table holds them.
+std::vector<std::string> work_file_items() {
+  const std::vector<float> v = measurements(4096, 2);
+  std::vector<std::string> items;
+  char item[free_item_width];
+  for (const float x : v) {
+    const int len = free_item(item, x);
+    int first = 0;
+    while (first < len && item[first] == ' ') ++first;
+    items.emplace_back(item + first, static_cast<std::size_t>(len - first));
+  }
+  return items;
+}
+
+std::vector<std::string> table_items() {
+  const char* const texts[] = {"12.3", "0.0183", "1.83e-2", "4.5E+3", "250", "7.25",
+                               "0.5",  "1234",   "-3.75",   "96.02", "0",   "1e-5"};
+  std::vector<std::string> items;
+  for (int k = 0; k < 4096; ++k) items.emplace_back(texts[k % 12]);
+  return items;
+}
+
+void convert_items(benchmark::State& state, const std::vector<std::string>& items) {
+  float x = 0.0f;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(to_number(items[k++ & 4095], x));
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void ToNumberWorkFileItems(benchmark::State& state) { convert_items(state, work_file_items()); }
+BENCHMARK(ToNumberWorkFileItems);
+
+void ToNumberTableItems(benchmark::State& state) { convert_items(state, table_items()); }
+BENCHMARK(ToNumberTableItems);
+
 void Median8000(benchmark::State& state) {
   const std::vector<float> v = measurements(median_capacity, 3);
   for (auto _ : state) benchmark::DoNotOptimize(median(v.data(), median_capacity));

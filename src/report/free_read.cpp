@@ -1,39 +1,26 @@
 #include "report/free_read.h"
 
-#include <charconv>
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <limits>
-#include <system_error>
+#include <optional>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/fail.h"
-#include "platform/bits.h"
-#include "platform/fpenv.h"
 
-// Numbers reach the float through double arithmetic where that gives the
-// correctly rounded float directly (short significands, small exponents),
-// else through std::from_chars, which rounds to nearest with ties to even.
-// Both raise the inexact flag, and a subnormal result may raise more, so a
-// conversion, or a whole read, keeps the flags as they were before it (a
-// FlagKeeper) and then raises the overflow and underflow flags that the
-// conversion of its numbers calls for. Everything else works on the
-// bits with integer arithmetic, so that no floating-point instruction ever
-// sees a subnormal value.
+// The reader takes each value's text where it stands in the buffer when the
+// whole of it is there, else one character at a time across refills; both
+// hand the text to to_token. The flags are kept once for the whole read (a
+// FlagKeeper), which then raises the overflow and underflow flags that the
+// conversion of its numbers calls for.
 
 namespace velmaro {
 
 namespace {
-
-constexpr std::uint32_t sign_bit = 0x80000000u;
-constexpr std::uint32_t infinity_bits = 0x7f800000u;
-constexpr std::uint32_t quiet_nan_bits = 0x7fc00000u;
-constexpr std::uint32_t smallest_normal_bits = 0x00800000u;
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Characters within a line: those that end a value (blank, tab, comma,
 // semicolon, slash, LF, and CR, which ends it only directly before an LF),
@@ -47,350 +34,6 @@ struct TokenChars {
   }
 };
 constexpr TokenChars token_chars;
-
-// Significant digits kept of a number's text. Deciding between two floats
-// never needs more than about 115 significant digits (the halfway points
-// between floats have no more), so 800 and one sticky nonzero digit for all
-// that follow stand for the whole text.
-constexpr int kept_digits = 800;
-
-// Keeps the floating-point flags of its scope as they were before its first
-// conversion (keep() is called before each conversion), and raises at its end
-// the overflow and underflow flags in `raise`.
-class FlagKeeper {
- public:
-  FlagKeeper() = default;
-  FlagKeeper(const FlagKeeper&) = delete;
-  FlagKeeper& operator=(const FlagKeeper&) = delete;
-  ~FlagKeeper() {
-    if (kept_ && fp_flags() != saved_) fp_restore(saved_);
-    if ((raise & fp_overflow) != 0) raise_overflow();
-    if ((raise & fp_underflow) != 0) raise_underflow();
-  }
-  void keep() {
-    if (kept_) return;
-    saved_ = fp_flags();
-    kept_ = true;
-  }
-  unsigned raise = 0;
-
- private:
-  unsigned saved_ = 0;
-  bool kept_ = false;
-};
-
-// Finds whether the subnormal float v is exactly the decimal value
-// 0.digits * 10^point (digits without leading zeros).
-bool exactly(float v, const char* digits, int count, long long point) {
-  // The exact expansion of a subnormal has 149 decimals.
-  char text[2 + 149 + 8];
-  const char* end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 149).ptr;
-  const char* p = text + 2;  // after "0."
-  while (p != end && *p == '0') ++p;
-  const long long v_point = -static_cast<long long>(p - (text + 2));
-  while (end != p && end[-1] == '0') --end;
-  while (count > 0 && digits[count - 1] == '0') --count;
-  return v_point == point && end - p == count &&
-         std::memcmp(p, digits, static_cast<std::size_t>(count)) == 0;
-}
-
-// Converts 0.digits * 10^point (digits without leading zeros, at least one;
-// a sticky nonzero digit after them when `sticky`) to the nearest float and
-// adds the flags that the conversion raises to `raise`. Runs under a
-// FlagKeeper.
-float convert(bool negative, const char* digits, int count, bool sticky, long long point,
-              unsigned& raise) {
-  const std::uint32_t sign = negative ? sign_bit : 0;
-  // 1. Far out of range: at least 10^39, or below 10^-46 (half the smallest
-  //    subnormal is 7.006e-46).
-  if (point > 39) {
-    raise |= fp_overflow;
-    return from_bits(sign | infinity_bits);
-  }
-  if (point < -45) {
-    raise |= fp_underflow;
-    return from_bits(sign);
-  }
-  // 2. The text for std::from_chars: 0.ddd...[1]e<point>.
-  char text[2 + kept_digits + 1 + 8];
-  char* p = text;
-  *p++ = '0';
-  *p++ = '.';
-  std::memcpy(p, digits, static_cast<std::size_t>(count));
-  p += count;
-  if (sticky) *p++ = '1';
-  *p++ = 'e';
-  p = std::to_chars(p, text + sizeof text, point).ptr;
-  // 3. Beyond the largest float it is infinity; a result that is zero or
-  //    subnormal and not exact raises underflow.
-  float v = 0.0f;
-  const std::from_chars_result r = std::from_chars(text, p, v);
-  std::uint32_t mag = bits_of(v) & ~sign_bit;
-  if (r.ec == std::errc::result_out_of_range) {
-    const bool overflow = point > 0;
-    raise |= overflow ? fp_overflow : fp_underflow;
-    mag = overflow ? infinity_bits : 0;
-  } else if (mag < smallest_normal_bits) {
-    if (mag == 0 || sticky || !exactly(v, digits, count, point)) raise |= fp_underflow;
-  }
-  return from_bits(sign | mag);
-}
-
-// Takes the characters of a number's text one at a time and keeps what
-// decides its value in bounded room, however long the text.
-class NumberScan {
- public:
-  void reset() {
-    state_ = start;
-    negative_ = false;
-    any_digit_ = false;
-    exp_negative_ = false;
-    exponent_ = 0;
-    point_ = 0;
-    count_ = 0;
-    sticky_ = false;
-    word_len_ = 0;
-  }
-
-  void feed(char c) {
-    switch (state_) {
-      case start:
-        if (c == '+' || c == '-') {
-          negative_ = c == '-';
-          state_ = after_sign;
-          return;
-        }
-        [[fallthrough]];
-      case after_sign:
-        if (is_digit(c)) {
-          whole_digit(c);
-          state_ = whole;
-        } else if (c == '.') {
-          state_ = fraction;
-        } else if (is_letter(c)) {
-          state_ = word;
-          word_[word_len_++] = lower(c);
-        } else {
-          state_ = bad;
-        }
-        return;
-      case whole:
-        if (is_digit(c)) whole_digit(c);
-        else if (c == '.') state_ = fraction;
-        else after_mantissa(c);
-        return;
-      case fraction:
-        if (is_digit(c)) fraction_digit(c);
-        else after_mantissa(c);
-        return;
-      case exp_letter:
-        if (c == '+' || c == '-') {
-          exp_negative_ = c == '-';
-          state_ = exp_sign;
-          return;
-        }
-        [[fallthrough]];
-      case exp_sign:
-      case exp_digits:
-        if (is_digit(c)) {
-          // Beyond 10^15 the exponent decides alone; keep it from growing.
-          if (exponent_ < 1000000000000000LL) exponent_ = exponent_ * 10 + (c - '0');
-          state_ = exp_digits;
-        } else {
-          state_ = bad;
-        }
-        return;
-      case word:
-        if (word_len_ < max_word && is_letter(c)) word_[word_len_++] = lower(c);
-        else state_ = bad;
-        return;
-      case bad:
-        return;
-    }
-  }
-
-  // Runs under a FlagKeeper, and adds the flags to raise to `raise`.
-  NumberStatus finish(float& value, unsigned& raise) const {
-    const std::uint32_t sign = negative_ ? sign_bit : 0;
-    // 1. Inf, Infinity and NaN.
-    if (state_ == word) {
-      const std::string_view w(word_, static_cast<std::size_t>(word_len_));
-      if (w == "inf" || w == "infinity") {
-        value = from_bits(sign | infinity_bits);
-        return NumberStatus::ok;
-      }
-      if (w == "nan") {
-        value = from_bits(sign | quiet_nan_bits);
-        return NumberStatus::ok;
-      }
-      return NumberStatus::bad;
-    }
-    // 2. A number ends after a digit or the point, or after an exponent's
-    //    digits, and has at least one digit.
-    if (state_ != whole && state_ != fraction && state_ != exp_digits) return NumberStatus::bad;
-    if (!any_digit_) return NumberStatus::bad;
-    // 3. All digits zero: zero with its sign, exactly.
-    if (count_ == 0) {
-      value = from_bits(sign);
-      return NumberStatus::ok;
-    }
-    value = convert(negative_, digits_, count_, sticky_,
-                    point_ + (exp_negative_ ? -exponent_ : exponent_), raise);
-    return NumberStatus::ok;
-  }
-
- private:
-  enum State : unsigned char {
-    start,
-    after_sign,
-    whole,       // digits before the point
-    fraction,    // the point and digits after it
-    exp_letter,  // E, D or Q
-    exp_sign,    // the exponent's sign
-    exp_digits,
-    word,        // letters: Inf, Infinity, NaN
-    bad,
-  };
-  static constexpr int max_word = 8;
-
-  static bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-  static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-  void keep(char c) {
-    if (count_ < kept_digits) digits_[count_++] = c;
-    else if (c != '0') sticky_ = true;
-  }
-  void whole_digit(char c) {
-    any_digit_ = true;
-    if (count_ == 0 && c == '0') return;  // a leading zero
-    keep(c);
-    ++point_;
-  }
-  void fraction_digit(char c) {
-    any_digit_ = true;
-    if (count_ == 0 && c == '0') {
-      --point_;  // a zero between the point and the first significant digit
-      return;
-    }
-    keep(c);
-  }
-  void after_mantissa(char c) {
-    if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q') {
-      state_ = exp_letter;
-    } else if (c == '+' || c == '-') {
-      exp_negative_ = c == '-';
-      state_ = exp_sign;
-    } else {
-      state_ = bad;
-    }
-  }
-
-  State state_ = start;
-  bool negative_ = false;
-  bool any_digit_ = false;
-  bool exp_negative_ = false;
-  bool sticky_ = false;
-  long long exponent_ = 0;
-  long long point_ = 0;  // the value is 0.digits * 10^(point + exponent)
-  int count_ = 0;
-  int word_len_ = 0;
-  char word_[max_word];
-  char digits_[kept_digits];
-};
-
-// The common text of a number: an optional sign, digits with an optional
-// point, an optional exponent with E or e; it goes to std::from_chars as it
-// stands. Returns false for any other text and for results that need the
-// flags of an IEEE conversion (out of range, subnormal), which the full scan
-// then handles. Runs under a FlagKeeper.
-constexpr std::size_t plain_limit = 64;
-
-// Powers of ten that double holds exactly.
-constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The nearest float to m * 10^e, when double arithmetic gives it directly:
-// m below 10^15 (exact in double) and either m * 10^e exact in double, or a
-// division by 10^k with k at most 12. A quotient m / 10^k is then never
-// within half a double's unit of a point halfway between two floats without
-// being that point, so rounding the correctly rounded double quotient to
-// float gives the correctly rounded float. Returns false otherwise.
-bool convert_exact(std::uint64_t m, int e, float& value) {
-  constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
-  if (e == 0) {
-    value = static_cast<float>(static_cast<double>(m));
-    return true;
-  }
-  if (e < 0 && e >= -12) {
-    value = static_cast<float>(static_cast<double>(m) / exact_powers[-e]);
-    return true;
-  }
-  if (e > 0 && e <= 22) {
-    const double scale = exact_powers[e];
-    if (static_cast<double>(m) <= static_cast<double>(exact_limit) / scale) {
-      value = static_cast<float>(static_cast<double>(m) * scale);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool convert_plain(const char* first, const char* last, float& value, FlagKeeper& flags) {
-  const char* p = first;
-  const bool negative = p != last && *p == '-';
-  if (p != last && (*p == '+' || *p == '-')) ++p;
-  const char* from = p != first && *first == '+' ? p : first;  // std::from_chars takes no '+'
-  // The digits as one integer (exact while there are at most 19 of them)
-  // and the number of them after the point.
-  const char* digits_first = p;
-  std::uint64_t m = 0;
-  for (; p != last && is_digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-  const int whole_digits = static_cast<int>(p - digits_first);
-  int decimals = 0;
-  if (p != last && *p == '.') {
-    const char* fraction = ++p;
-    for (; p != last && is_digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-    decimals = static_cast<int>(p - fraction);
-  }
-  const int digits = whole_digits + decimals;
-  if (digits == 0) return false;
-  const char* digits_last = p;
-  int exponent = 0;
-  bool exponent_small = true;
-  if (p != last) {
-    if (*p != 'e' && *p != 'E') return false;
-    ++p;
-    const bool exponent_negative = p != last && *p == '-';
-    if (p != last && (*p == '+' || *p == '-')) ++p;
-    const char* exp_first = p;
-    for (; p != last && is_digit(*p); ++p) {
-      if (exponent < 1000) exponent = exponent * 10 + (*p - '0');
-      else exponent_small = false;
-    }
-    if (p == exp_first || p != last) return false;
-    if (exponent_negative) exponent = -exponent;
-  }
-  // 1. At most 15 significant digits (m below 10^15, from at most 19
-  //    digits) with a small exponent: exactly through double.
-  constexpr std::uint64_t fifteen_digits = 1000000000000000;
-  flags.keep();
-  if (digits <= 19 && m < fifteen_digits && exponent_small &&
-      convert_exact(m, exponent - decimals, value)) {
-    if (negative) value = -value;
-    return true;
-  }
-  // 2. Everything else: the library's correctly rounded conversion.
-  float v = 0.0f;
-  const std::from_chars_result r = std::from_chars(from, last, v);
-  if (r.ec != std::errc() || r.ptr != last) return false;
-  const std::uint32_t mag = bits_of(v) & ~sign_bit;
-  bool nonzero = false;
-  for (const char* q = digits_first; q != digits_last; ++q) nonzero = nonzero || (*q != '0' && *q != '.');
-  if (mag == 0 ? nonzero : mag < smallest_normal_bits || mag >= infinity_bits) return false;
-  value = v;
-  return true;
-}
 
 // One value of a free-format read, possibly a repeat r*v or r*.
 struct Token {
@@ -456,23 +99,6 @@ void keep_text(ReadResult& res, const char* text, std::size_t len) {
   res.text_len = static_cast<int>(n);
 }
 
-NumberStatus scan_number(std::string_view token, float& value, unsigned& raise) {
-  NumberScan scan;
-  for (const char c : token) scan.feed(c);
-  return scan.finish(value, raise);
-}
-
-}  // namespace
-
-NumberStatus to_number(std::string_view token, float& value) {
-  FlagKeeper flags;
-  if (token.size() <= plain_limit &&
-      convert_plain(token.data(), token.data() + token.size(), value, flags))
-    return NumberStatus::ok;
-  flags.keep();
-  return scan_number(token, value, flags.raise);
-}
-
 // Passes over the characters inside a value, from p on, sixteen at a time
 // where sixteen are in hand before `limit`: the first character that ends a
 // value or is a star stops it. The caller goes on one at a time from there.
@@ -492,6 +118,89 @@ const char* skip_inside(const char* p, const char* limit) {
 #endif
   return p;
 }
+
+// The text of one value. Where the whole of it stands in the buffer, `text`
+// is where it stands. Otherwise its characters are held in `held` as they
+// come; a text too long to hold goes on, from its start, into `scan`, which
+// keeps what decides the value in bounded room however long the text, and
+// `text` is then the part held but not yet fed to it.
+struct ValueText {
+  std::string_view text;
+  bool star = false;  // a star in the text: a repeat
+  std::optional<TokenScan> scan;
+  char held[plain_limit];
+};
+
+// Takes the text of a value, whose first character c was just taken, where
+// it stands: true when all of it is in the buffer (in.cur then stops at the
+// character that ends it), else false with in.cur left as it was. A CR ends
+// a value only directly before an LF, so a value that stops at a CR is left
+// to take_text.
+bool text_in_buffer(TextIn& in, int c, ValueText& v) {
+  const char* first = in.cur - 1;
+  const char* limit = in.end - in.cur > static_cast<std::ptrdiff_t>(plain_limit)
+                          ? in.cur + plain_limit
+                          : in.end;
+  const char* p = skip_inside(in.cur, limit);
+  bool star = c == '*';
+  for (;; ++p) {
+    while (p != limit && token_chars.at[static_cast<unsigned char>(*p)] == TokenChars::inside) ++p;
+    if (p == limit || token_chars.at[static_cast<unsigned char>(*p)] != TokenChars::star) break;
+    star = true;
+  }
+  const bool whole_in_hand = p != limit ? *p != '\r' : p == in.end && in.at_end;
+  if (!whole_in_hand) return false;
+  in.cur = p;
+  v.text = std::string_view(first, static_cast<std::size_t>(p - first));
+  v.star = star;
+  return true;
+}
+
+// Takes the text of a value, whose first character c was just taken, one
+// character at a time across refills, and returns the character that ended
+// it (blank, tab, comma, semicolon, slash, k_eol or k_eof).
+int take_text(TextIn& in, int c, ValueText& v) {
+  std::size_t len = 0;
+  for (int d = c;; d = get(in)) {
+    // get() gives a CR only where it is an ordinary character.
+    if (d < 0 || d == ' ' || d == '\t' || d == ',' || d == ';' || d == '/') {
+      v.text = std::string_view(v.held, len);
+      return d;
+    }
+    if (len == plain_limit) {
+      // Too long to hold: what is held goes on into the scan.
+      if (!v.scan) v.scan.emplace();
+      for (const char h : v.held) v.scan->feed(h);
+      len = 0;
+    }
+    if (d == '*') v.star = true;
+    v.held[len++] = static_cast<char>(d);
+  }
+}
+
+// Converts the text of one value, however it was taken: a number is
+// converted where its text stands; a repeat r*v or r*, and a text too long
+// to hold, go through a TokenScan. A value that is no number, or a malformed
+// repeat, leaves the start of its text in res.
+Token to_token(ValueText& v, FlagKeeper& flags, ReadResult& res) {
+  Token t;
+  if (!v.star && !v.scan) {
+    if (to_number(v.text, t.v, flags) != NumberStatus::ok) {
+      t.kind = Token::bad_number;
+      keep_text(res, v.text.data(), v.text.size());
+    }
+    return t;
+  }
+  TokenScan& scan = v.scan ? *v.scan : v.scan.emplace();
+  for (const char c : v.text) scan.feed(c);
+  flags.keep();
+  t = scan.finish(flags.raise);
+  if (t.kind == Token::bad_number || t.kind == Token::bad_repeat)
+    keep_text(res, scan.text, static_cast<std::size_t>(scan.text_len));
+  return t;
+}
+
+}  // namespace
 
 ReadResult read_free(TextIn& in, float* values, int n) {
   ReadResult res;
@@ -543,64 +252,24 @@ ReadResult read_free(TextIn& in, float* values, int n) {
       if (res.null_item == 0) res.null_item = i + 1;
       break;
     }
-    // 6. A value. Its first character is in hand; when the whole of it lies
-    //    in the buffer, it is converted where it stands, else taken
-    //    character by character.
-    Token t;
-    const char* first = in.cur - 1;
-    const char* limit = in.end - in.cur > static_cast<std::ptrdiff_t>(plain_limit)
-                            ? in.cur + plain_limit
-                            : in.end;
-    const char* p = skip_inside(in.cur, limit);
-    bool star = c == '*';
-    for (;; ++p) {
-      while (p != limit && token_chars.at[static_cast<unsigned char>(*p)] == TokenChars::inside) ++p;
-      if (p == limit || token_chars.at[static_cast<unsigned char>(*p)] != TokenChars::star) break;
-      star = true;
+    // 6. A value: its text is taken where it stands when the whole of it is
+    //    in the buffer, else one character at a time (the character that
+    //    ends it is then in hand); either way to_token converts it.
+    ValueText text;
+    if (!text_in_buffer(in, c, text)) {
+      pending = take_text(in, c, text);
+      has_pending = true;
     }
-    const bool whole_in_hand = p != limit ? *p != '\r' : p == in.end && in.at_end;
-    if (whole_in_hand) {
-      in.cur = p;
-      const std::size_t len = static_cast<std::size_t>(p - first);
-      if (!star) {
-        if (!convert_plain(first, p, t.v, flags)) {
-          flags.keep();
-          if (scan_number(std::string_view(first, len), t.v, flags.raise) != NumberStatus::ok)
-            t.kind = Token::bad_number;
-        }
-      } else {
-        TokenScan scan;
-        for (const char* q = first; q != p; ++q) scan.feed(*q);
-        flags.keep();
-        t = scan.finish(flags.raise);
-      }
-      if (t.kind == Token::bad_number || t.kind == Token::bad_repeat) keep_text(res, first, len);
-    } else {
-      TokenScan scan;
-      scan.feed(static_cast<char>(c));
-      for (;;) {
-        // get() gives a CR only where it is an ordinary character.
-        const int d = get(in);
-        if (d < 0 || d == ' ' || d == '\t' || d == ',' || d == ';' || d == '/') {
-          pending = d;
-          has_pending = true;
-          break;
-        }
-        scan.feed(static_cast<char>(d));
-      }
-      flags.keep();
-      t = scan.finish(flags.raise);
-      if (t.kind == Token::bad_number || t.kind == Token::bad_repeat)
-        keep_text(res, scan.text, static_cast<std::size_t>(scan.text_len));
-    }
-    // 7. Store the value, or its copies; a repeat gives no more than the
-    //    read still needs.
+    const Token t = to_token(text, flags, res);
+    // 7. A value that is no number, or a malformed repeat, ends the read.
     if (t.kind == Token::bad_number || t.kind == Token::bad_repeat) {
       res.status = t.kind == Token::bad_number ? ReadStatus::bad_number : ReadStatus::bad_repeat;
       res.item = i + 1;
       res.line = in.line;
       return res;
     }
+    // 8. Store the value, or its copies; a repeat gives no more than the
+    //    read still needs.
     const int take = t.count < n - i ? static_cast<int>(t.count) : n - i;
     if (t.kind == Token::nulls && res.null_item == 0) res.null_item = i + 1;
     if (t.kind == Token::value)
@@ -609,7 +278,7 @@ ReadResult read_free(TextIn& in, float* values, int n) {
     separator_due = true;
   }
   res.line = in.line;
-  // 8. The rest of the last line is passed over, text included.
+  // 9. The rest of the last line is passed over, text included.
   if (res.status == ReadStatus::ok) finish_line(in);
   return res;
 }

@@ -1,4 +1,4 @@
-// Free-format input of numbers, and the conversion of a number's text.
+// Free-format input of numbers.
 //
 // A read of n values starts at the next line of the source and goes on over
 // further lines while it still needs values; when it has them, the rest of
@@ -8,9 +8,8 @@
 // content); a slash ends the read; r*v gives r copies of v and r* r nulls.
 #pragma once
 
-#include <string_view>
-
 #include "platform/files.h"
+#include "report/number.h"
 
 namespace velmaro {
 
@@ -49,19 +48,5 @@ void read_free_or_fail(TextIn& in, float* values, int n);
 
 // Ends the run with the I/O error for a read of `in` that stopped as r says.
 [[noreturn]] void fail_read(const TextIn& in, const ReadResult& r);
-
-enum class NumberStatus { ok, bad };
-
-// Converts a whole token to the nearest 32-bit float, ties to even: an
-// optional sign; digits with an optional point, at least one digit; an
-// optional exponent (E, D or Q in either case, then an optional sign and
-// digits, or a sign directly followed by digits: 1.5+3 is 1500); or Inf,
-// Infinity, NaN in any case with an optional sign. Beyond the largest float
-// the value is infinity with its sign and the overflow flag is raised; a
-// result that is subnormal or zero and not exact raises the underflow flag.
-// No other flag changes. A text that is no number leaves the value as it was.
-//   "7" -> 7    "1.5+3" -> 1500    "-Infinity" -> -inf    "1e-50" -> 0, underflow
-//   "1e39" -> inf, overflow        "0.0e-50" -> 0, no flag    "1.5e" -> bad
-NumberStatus to_number(std::string_view token, float& value);
 
 }  // namespace velmaro

@@ -31,10 +31,6 @@ namespace velmaro {
 
 namespace {
 
-// Lists this short are sorted by the insertion itself: it is the faster way
-// for them, and the robust analysis calls median once a site with 2 values.
-constexpr int insertion_limit = 16;
-
 // The insertion's work list, slots 1 to median_capacity; slot 0 is a spare
 // that keeps the slot numbers 1-based.
 float ws[median_capacity + 1];

@@ -6,6 +6,11 @@ namespace velmaro {
 // Longest list handed to median: four values a site for 2000 sites.
 constexpr int median_capacity = 8000;
 
+// Lists this short are sorted by the insertion itself: it is the faster way
+// for them, and the robust analysis calls median once a site with 2 values.
+// Longer lists take the selection.
+constexpr int insertion_limit = 16;
+
 // The median exactly as a straight insertion sort into ascending order and
 // the middle slot (n odd) or half the sum of the two middle slots (n even)
 // gives it: a new value goes in front of the first slot that is not smaller

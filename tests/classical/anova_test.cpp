@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/bits.h"
 #include "platform/fmath.h"
 
 namespace velmaro {
@@ -47,11 +48,12 @@ TEST(Anova, WorkedExample) {
   EXPECT_EQ(r.mse, 0.5f);
   EXPECT_EQ(r.se, std::sqrt(0.5f));
   EXPECT_EQ(r.sb, std::sqrt(1.75f));
-  EXPECT_FLOAT_EQ(r.sl, 12.871157f);
+  // sl, sr and smp: tests/robust/float32_reference.py, bit for bit.
+  EXPECT_EQ(bits_of(r.sl), 0x414df042u);   // 12.871157
   EXPECT_EQ(r.sm, 2.2499998f);
   EXPECT_EQ(r.smo, 1.4999999f);
-  EXPECT_FLOAT_EQ(r.sr, 167.91667f);
-  EXPECT_FLOAT_EQ(r.smp, 1.3399502f);
+  EXPECT_EQ(bits_of(r.sr), 0x4327eaabu);   // 167.91667
+  EXPECT_EQ(bits_of(r.smp), 0x3fab837du);  // 1.3399502
 }
 
 TEST(Anova, EdgeCases) {
@@ -61,10 +63,12 @@ TEST(Anova, EdgeCases) {
   EXPECT_EQ(r.ssl, 0.0f);
   EXPECT_TRUE(std::isnan(r.msl));
   EXPECT_EQ(r.sl, 0.0f);
-  // Duplicate analyses that agree: the sampling component is msb / 2.
+  // Duplicate analyses that agree: the sampling component is msb / 2, so
+  // sb is the root of 2.5 / 2 (0x3f8f1bbd from float32_reference.py).
   anova(design_of({{1, 1, 3, 3}, {5, 5, 6, 6}}), r);
   EXPECT_EQ(r.se, 0.0f);
-  EXPECT_FLOAT_EQ(r.sb * r.sb, r.msb / 2.0f);
+  EXPECT_EQ(r.msb, 2.5f);
+  EXPECT_EQ(bits_of(r.sb), 0x3f8f1bbdu);
   // More scatter between analyses than between samples: sb is 0, smo is se.
   anova(design_of({{1, 5, 1, 5}, {2, 8, 3, 7}}), r);
   EXPECT_EQ(r.sb, 0.0f);

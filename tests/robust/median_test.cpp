@@ -19,15 +19,6 @@ namespace {
 // insertion: slot by slot, a new value goes in front of the first slot that
 // it does not exceed.
 
-// Lists longer than this take the selection path of median.
-constexpr int longest_insertion = 16;
-
-std::uint32_t bits_of(float x) {
-  std::uint32_t u = 0;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
-
 const float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float big = std::numeric_limits<float>::max();
@@ -76,15 +67,15 @@ void expect_median(const std::vector<float>& values, float expected) {
 
 // Pairs -1, +1 around a list move its middle slots by the same number of
 // places and leave them as they were: a short row so taken past
-// longest_insertion goes through the selection. (Not for rows with a NaN,
+// insertion_limit goes through the selection. (Not for rows with a NaN,
 // whose runs the pairs would change.)
 std::vector<float> padded(const std::vector<float>& values) {
   std::vector<float> list;
-  for (int k = 0; k <= longest_insertion / 2; ++k) {
+  for (int k = 0; k <= insertion_limit / 2; ++k) {
     list.push_back(-1.0f);
   }
   list.insert(list.end(), values.begin(), values.end());
-  for (int k = 0; k <= longest_insertion / 2; ++k) {
+  for (int k = 0; k <= insertion_limit / 2; ++k) {
     list.push_back(1.0f);
   }
   return list;

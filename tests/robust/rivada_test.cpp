@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "classical/anova.h"
+#include "platform/bits.h"
 
 namespace velmaro {
 namespace {
@@ -62,11 +63,12 @@ TEST(Rivada, SamplingFallBackToZero) {
   EXPECT_EQ(a.w.level[2].passes, 2);
   EXPECT_EQ(a.r.msb, 0.0f);
   EXPECT_EQ(a.r.sb, 0.0f);
-  EXPECT_NEAR(a.r.mse, 2.5690f, 1e-4f);
-  EXPECT_NEAR(a.r.se, 1.6028f, 1e-4f);
+  // mse, se, msl, sl: tests/robust/float32_reference.py, bit for bit.
+  EXPECT_EQ(bits_of(a.r.mse), 0x40246b32u);  // 2.5690427 = 2 / 0.7785
+  EXPECT_EQ(bits_of(a.r.se), 0x3fcd2951u);   // 1.6028233
   EXPECT_EQ(a.r.am, 21.0f);
-  EXPECT_NEAR(a.r.msl, 513.81f, 1e-2f);
-  EXPECT_NEAR(a.r.sl, 11.334f, 1e-3f);
+  EXPECT_EQ(bits_of(a.r.msl), 0x440073c0u);  // 513.80859
+  EXPECT_EQ(bits_of(a.r.sl), 0x413556bau);   // 11.333673
 }
 
 TEST(Rivada, IdenticalAnalysesGiveZeroAnalyticalScale) {
@@ -96,39 +98,46 @@ TEST(Rivada, ScaleNotANumberMakesNoPass) {
   EXPECT_TRUE(std::isnan(none.r.smo));
   EXPECT_EQ(none.r.sb, 0.0f);
   EXPECT_EQ(none.r.sl, 0.0f);
-  // A NaN value spreads into the analytical sum of squares.
+  // A NaN value makes the analytical start scale NaN: of the twelve
+  // absolute residuals two are NaN, and the insertion leaves them in slots
+  // 7 and 8, so the median is half the sum of 0.5 and a NaN. Every scale
+  // after it is NaN, so no level makes a pass (float32_reference.py).
   const Analysis& nan = analyse({{1, 2, 3, 4}, {11, std::nanf(""), 13, 14}, {21, 22, 23, 24}});
-  EXPECT_LE(nan.w.level[0].passes, 1);
+  EXPECT_EQ(nan.w.level[0].passes, 0);
+  EXPECT_EQ(nan.w.level[1].passes, 0);
+  EXPECT_EQ(nan.w.level[2].passes, 0);
 }
 
 // Tables whose passes fall into cycles that the exact test can never leave:
 // the scale steps back and forth between neighbouring floats. Each level
 // must end at the cycle, long before the bound on the passes. (Measured
-// tables, four or ten sites of one variable.)
+// tables, four or ten sites of one variable.) The passes of every level are
+// those of tests/robust/float32_reference.py.
 TEST(Rivada, CyclesEndTheirLevel) {
   struct Case {
     const char* what;
     int level;
+    int passes[3];
     std::vector<std::array<float, 4>> sites;
   };
   const std::vector<Case> cases = {
-      {"analytical level, cycle of two states", 0,
+      {"analytical level, cycle of two states", 0, {35, 29, 51},
        {{2.93571f, 4.22161f, 2.45117f, 4.97317f}, {9.89832f, 8.26591f, 12.7442f, 9.68177f},
         {2.72463f, 2.29477f, 1.90149f, 3.06075f}, {1.441f, 0.174193f, 2.22653f, 2.57243f},
         {1.48755f, 1.45426f, 1.60924f, 1.79658f}, {3.22257f, 3.66809f, 3.44637f, 4.11348f},
         {1.07015f, 1.34852f, 0.844802f, 1.17021f}, {2.38257f, 2.30218f, 1.74659f, 2.49454f},
         {12.1811f, 9.05022f, 11.1527f, 10.8263f}, {0.923026f, 0.756445f, 0.571656f, 0.887795f}}},
-      {"sampling level, cycle of two states", 1,
+      {"sampling level, cycle of two states", 1, {47, 6, 4},
        {{13.9f, 12.1f, 32.3f, 36.3f}, {195, 21, 14.8f, 18.4f}, {8.04f, 10.3f, 10, 133},
         {13.3f, 14.1f, 13, 14.9f}}},
-      {"geochemical level, cycle of two states", 2,
+      {"geochemical level, cycle of two states", 2, {22, 3, 15},
        {{0.3569f, 0.5738f, 0.8661f, 1.037f}, {0.6851f, 0.6045f, 1.432f, 1.058f},
         {0.08454f, 0.1553f, 0.07622f, 0.1045f}, {0.5751f, 0.6085f, 0.771f, 0.769f}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Analysis& a = analyse(c.sites);
-    for (int level = 0; level < 3; ++level) EXPECT_LT(a.w.level[level].passes, 1000);
+    for (int level = 0; level < 3; ++level) EXPECT_EQ(a.w.level[level].passes, c.passes[level]);
     EXPECT_GT(a.w.level[c.level].passes, 2);
   }
 }
