@@ -8,6 +8,8 @@
 #include <io.h>
 
 #include <cstdio>
+#else
+#include <unistd.h>
 #endif
 
 namespace velmaro {
@@ -48,6 +50,14 @@ void open_silent_console(Console& console) {
   open_memory(console.in, "standard input", "", 0);
   open_discard_out(console.out);
   console.interactive = false;
+}
+
+bool stderr_is_terminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(2) != 0;
+#endif
 }
 
 void set_console_source(const char* data, std::size_t size) { memory_source = {data, size}; }

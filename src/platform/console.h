@@ -15,6 +15,8 @@ struct Console {
 };
 
 void open_console(Console& console);
+// Whether standard error is a terminal (where a progress bar may be drawn).
+bool stderr_is_terminal();
 // A console that shows nothing and never waits: runs driven by the command
 // line, which report on their own.
 void open_silent_console(Console& console);

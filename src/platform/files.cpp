@@ -241,6 +241,18 @@ void close_in(TextIn& in) {
   in.at_end = true;
 }
 
+std::uint64_t size_of(const TextIn& in) {
+  if (in.fd < 0) return 0;
+#ifdef _WIN32
+  const long long size = _filelengthi64(in.fd);
+  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+#else
+  struct stat st;
+  if (::fstat(in.fd, &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+#endif
+}
+
 void rewind_in(TextIn& in) {
   if (in.fd < 0) return;
   if (sys_seek0(in.fd) != 0) fail(IoError::read_failed, name_of(in));

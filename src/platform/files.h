@@ -65,6 +65,8 @@ void skip_byte_order_mark(TextIn& in);
 void open_memory(TextIn& in, std::string_view name, const char* data, std::size_t size);
 void open_console_in(TextIn& in);
 void close_in(TextIn& in);
+// The size in bytes of the open file, 0 when it cannot be told.
+std::uint64_t size_of(const TextIn& in);
 // Goes back to the first byte of the file.
 void rewind_in(TextIn& in);
 
