@@ -32,6 +32,7 @@ if [ $long = 1 ]; then
   # the tests of the flags, and the notes, are left to the runs above.
   flag_tests=LogF.SpecialValuesRaiseTheirFlags:FpEnv.RestorePutsBackTheFlags
   flag_tests=$flag_tests:ToNumber.OverflowAndUnderflowRaiseTheirFlags:FreeRead.LongValuesStayBoundedAndExact
+  flag_tests=$flag_tests:ParseOptions.LeavesTheFloatingPointFlagsAsTheyWere
   valgrind -q --error-exitcode=1 build/tests/unit_tests --gtest_brief=1 --gtest_filter=-$flag_tests
   python3 tests/e2e/run_cases.py --no-note "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e/cases
   echo "== every float"

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "platform/fail.h"
 
@@ -30,10 +32,60 @@ namespace velmaro {
 
 namespace {
 
+// The output folder (UTF-8) that files opened by a relative name are placed
+// in; empty: the working folder.
+std::string output_folder;
+
+bool is_absolute(const char* name) {
+#ifdef _WIN32
+  return name[0] == '\\' || name[0] == '/' || (name[0] != '\0' && name[1] == ':');
+#else
+  return name[0] == '/';
+#endif
+}
+
+// Whether a name given to open_in or open_out goes into the output folder.
+// An empty name stays empty, so that it fails to open as before.
+bool in_folder(const char* name) {
+  return !output_folder.empty() && name[0] != '\0' && !is_absolute(name);
+}
+
+#ifdef _WIN32
+// Text in a code page as UTF-16; empty when it is not valid there.
+std::wstring wide_of(std::string_view text, UINT code_page) {
+  const DWORD strict = code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+  const int len = static_cast<int>(text.size());
+  const int n = MultiByteToWideChar(code_page, strict, text.data(), len, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, strict, text.data(), len, &w[0], n);
+  return w;
+}
+
+std::wstring output_folder_wide;
+
+// The folder, in UTF-8, and the name, in the ANSI code page as _open takes
+// it, joined.
+std::wstring placed(const char* name) {
+  std::wstring path = output_folder_wide;
+  if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
+  return path + wide_of(name, CP_ACP);
+}
+#else
+std::string placed(const char* name) {
+  std::string path = output_folder;
+  if (path.back() != '/') path += '/';
+  return path + name;
+}
+#endif
+
 #ifdef _WIN32
 constexpr int read_flags = _O_RDONLY | _O_BINARY;
 constexpr int write_flags = _O_WRONLY | _O_CREAT | _O_BINARY;
-int sys_open(const char* name, int flags) { return _open(name, flags, _S_IREAD | _S_IWRITE); }
+int sys_open(const char* name, int flags) {
+  if (in_folder(name)) return _wopen(placed(name).c_str(), flags, _S_IREAD | _S_IWRITE);
+  return _open(name, flags, _S_IREAD | _S_IWRITE);
+}
 long sys_read(int fd, char* p, std::size_t n) { return _read(fd, p, static_cast<unsigned>(n)); }
 long sys_write(int fd, const char* p, std::size_t n) { return _write(fd, p, static_cast<unsigned>(n)); }
 int sys_close(int fd) { return _close(fd); }
@@ -60,8 +112,11 @@ bool is_folder_fd(int) { return false; }  // _open refuses a folder
 
 FileId identity_of_name(const char* name) {
   FileId id;
-  const HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE h = in_folder(name) ? CreateFileW(placed(name).c_str(), 0, share, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                                   : CreateFileA(name, 0, share, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return id;
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(h, &info)) {
@@ -75,7 +130,9 @@ FileId identity_of_name(const char* name) {
 #else
 constexpr int read_flags = O_RDONLY;
 constexpr int write_flags = O_WRONLY | O_CREAT;
-int sys_open(const char* name, int flags) { return ::open(name, flags, 0666); }
+int sys_open(const char* name, int flags) {
+  return ::open(in_folder(name) ? placed(name).c_str() : name, flags, 0666);
+}
 long sys_read(int fd, char* p, std::size_t n) { return static_cast<long>(::read(fd, p, n)); }
 long sys_write(int fd, const char* p, std::size_t n) { return static_cast<long>(::write(fd, p, n)); }
 int sys_close(int fd) { return ::close(fd); }
@@ -107,7 +164,7 @@ bool is_folder_fd(int fd) {
 
 FileId identity_of_name(const char* name) {
   struct stat st;
-  if (::stat(name, &st) != 0) return {};
+  if (::stat(in_folder(name) ? placed(name).c_str() : name, &st) != 0) return {};
   return identity_from_stat(st);
 }
 #endif
@@ -486,6 +543,57 @@ void close_all() {
       in = nullptr;
     }
   input_table = {};
+}
+
+void open_in_path(TextIn& in, std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) fail(IoError::nul_in_name, path);
+  keep_name(in, path);
+#ifdef _WIN32
+  const std::wstring wide = wide_of(path, CP_UTF8);
+  const int fd = wide.empty() ? -1 : _wopen(wide.c_str(), read_flags);
+  if (fd < 0) {
+    const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      fail(IoError::is_folder, path);
+    fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, path);
+  }
+#else
+  const std::string name(path);
+  const int fd = ::open(name.c_str(), read_flags);
+  if (fd < 0) fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, path);
+#endif
+  if (is_folder_fd(fd)) {
+    sys_close(fd);
+    fail(IoError::is_folder, path);
+  }
+  in.fd = fd;
+  in.id = identity_of_fd(fd);
+  reset_reader(in);
+  enlist(open_ins, &in);
+}
+
+void set_output_folder(std::string_view folder) {
+  if (folder.find('\0') != std::string_view::npos) fail(IoError::nul_in_name, folder);
+#ifdef _WIN32
+  output_folder_wide = wide_of(folder, CP_UTF8);
+  if (output_folder_wide.empty() && !folder.empty()) fail(IoError::open_failed, folder);
+#endif
+  output_folder = std::string(folder);
+}
+
+bool make_folder(std::string_view folder) {
+  namespace fs = std::filesystem;
+  if (folder.empty() || folder.find('\0') != std::string_view::npos) return false;
+#ifdef _WIN32
+  const std::wstring wide = wide_of(folder, CP_UTF8);
+  if (wide.empty()) return false;
+  const fs::path path(wide);
+#else
+  const fs::path path{std::string(folder)};
+#endif
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return fs::is_directory(path, ec);
 }
 
 }  // namespace velmaro

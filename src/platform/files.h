@@ -150,4 +150,19 @@ void flush_all();
 // an in-process run).
 void close_all();
 
+// The command line's files, named in UTF-8. On Windows the path goes to the
+// system through the wide API; elsewhere as it stands.
+//
+// Opens the input table by its path, not placed in the output folder. A
+// missing file, or one that cannot be opened for reading, ends the run with
+// the I/O error; nothing is created.
+void open_in_path(TextIn& in, std::string_view path);
+// Places every file that open_in and open_out open by a relative name in
+// `folder`; on Windows such a name stays in the ANSI code page, as without a
+// folder. An empty folder is the working folder again.
+void set_output_folder(std::string_view folder);
+// Makes the folder, and the folders above it, where they are missing.
+// Returns whether it is a folder then.
+bool make_folder(std::string_view folder);
+
 }  // namespace velmaro

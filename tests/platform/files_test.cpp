@@ -106,6 +106,7 @@ class FilesTest : public ::testing::Test {
   void TearDown() override {
     namespace fs = std::filesystem;
     close_all();
+    set_output_folder({});
     set_end_by_exception(false);
     fs::current_path(fs::temp_directory_path());
     std::error_code ignored;
@@ -279,6 +280,103 @@ TEST_F(FilesTest, LinesEndWithCrLfAndLongOutputIsKept) {
   ASSERT_EQ(written.size(), 200u * 1002u);
   EXPECT_EQ(written.substr(1000, 2), "\r\n");
   EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+}
+
+TEST_F(FilesTest, OutputFolderHoldsFilesOpenedByRelativeNames) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(make_folder("lead-results/deeper"));
+  set_output_folder("lead-results/deeper");
+  static TextOut out;
+  static TextIn in;
+  // Written there, and read back from there, by the same relative name.
+  open_out(out, "ANOV.TXT");
+  put(out, "Cu", 2);
+  end_line(out);
+  close_out(out);
+  EXPECT_EQ(content("lead-results/deeper/ANOV.TXT"), "Cu\r\n");
+  EXPECT_FALSE(fs::exists("ANOV.TXT"));
+  open_in(in, "ANOV.TXT");
+  char field[2];
+  ASSERT_TRUE(read_text(in, field, 2));
+  EXPECT_EQ(std::string(field, 2), "Cu");
+  close_in(in);
+  // A folder given with its separator: no second one.
+  set_output_folder("lead-results/");
+  open_out(out, "resultsX.txt");
+  close_out(out);
+  EXPECT_TRUE(fs::exists("lead-results/resultsX.txt"));
+  // A name that is not relative keeps its place (a short one: names are
+  // kept to name_capacity characters).
+  const fs::path beside = fs::temp_directory_path() /
+                          ("velmaro-" + std::to_string(std::random_device{}() % 100000) + ".txt");
+  open_out(out, beside.string());
+  put(out, "x", 1);
+  end_line(out);
+  close_out(out);
+  EXPECT_EQ(content(beside.string().c_str()), "x\r\n");
+  fs::remove(beside);
+  // An empty name still fails, as without a folder.
+  EXPECT_EQ(end_status([&] { open_out(out, ""); }), 1);
+  // No folder: the working folder again.
+  set_output_folder({});
+  open_out(out, "resultsX.txt");
+  close_out(out);
+  EXPECT_TRUE(fs::exists("resultsX.txt"));
+}
+
+TEST_F(FilesTest, InputTableByUtf8PathIsRefusedForWritingInTheFolder) {
+  namespace fs = std::filesystem;
+  const std::string folder = "Tabellen-K\xC3\xB6ln";  // UTF-8
+  ASSERT_TRUE(make_folder(folder));
+  EXPECT_TRUE(fs::is_directory(fs::u8path(folder)));
+  std::ofstream(fs::u8path(folder + "/table.csv"), std::ios::binary) << "Cu,Site,\r\n";
+  static TextIn in;
+  static TextOut out;
+  open_in_path(in, folder + "/table.csv");
+  mark_input_table(in);
+  EXPECT_EQ(name_of(in), folder + "/table.csv");
+  char field[8];
+  ASSERT_TRUE(read_text(in, field, 8));
+  EXPECT_EQ(std::string(field, 8), "Cu,Site,");
+  // The same file reached through the output folder is the input table.
+  set_output_folder(folder);
+  EXPECT_EQ(end_status([&] { open_out(out, "table.csv"); }), 1);
+  std::ifstream f(fs::u8path(folder + "/table.csv"), std::ios::binary);
+  std::stringstream kept;
+  kept << f.rdbuf();
+  EXPECT_EQ(kept.str(), "Cu,Site,\r\n");
+}
+
+TEST_F(FilesTest, InputTableByPathIsNeverCreated) {
+  static TextIn in;
+  EXPECT_EQ(end_status([&] { open_in_path(in, "missing.csv"); }), 1);
+  EXPECT_FALSE(std::filesystem::exists("missing.csv"));
+  EXPECT_EQ(end_status([&] { open_in_path(in, std::string("t\0x", 3)); }), 1);
+}
+
+TEST_F(FilesTest, MakeFolderMakesParentsAndRefusesWhatIsNoFolder) {
+  namespace fs = std::filesystem;
+  write("file.txt", "x");
+  struct Case {
+    std::string folder;
+    bool made;
+  };
+  const Case cases[] = {
+      {"out",                   true},   // missing
+      {"out",                   true},   // there already
+      {"a/b/c",                 true},   // with its parents
+      {"a/b/c/",                true},   // with a separator at its end
+      {"file.txt",              false},  // a file
+      {"file.txt/sub",          false},  // below a file
+      {"",                      false},
+      {std::string("n\0x", 3),  false},  // a NUL byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(make_folder(c.folder), c.made);
+  }
+  EXPECT_TRUE(fs::is_directory("a/b/c"));
+  EXPECT_FALSE(fs::exists("n"));
 }
 
 }  // namespace

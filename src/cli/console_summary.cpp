@@ -1,0 +1,246 @@
+#include "cli/console_summary.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/bits.h"
+#include "platform/fpenv.h"
+#include "report/fields.h"
+
+namespace velmaro {
+
+namespace {
+
+// What an interval column shows.
+enum class Intervals { none, bootstrap, classical };
+
+// The columns after the name, laid out like a row: each stands `gap`
+// blanks after the one before it, its title right-aligned over numbers of
+// `width` characters with `decimals` decimals; a group title is centred
+// over the columns of its group.
+struct Column {
+  int group;
+  std::string_view title;
+  int gap, width, decimals;
+};
+constexpr Column columns[] = {
+    // group  title     gap  width  decimals
+    {0,       "U'",      2,   7,     2},  // robust eu_rel
+    {0,       "samp.",   1,   7,     2},  // robust urel, sampling
+    {0,       "anal.",   1,   7,     2},  // robust urel, analytical
+    {1,       "geo.",    2,   5,     1},  // robust shares: geochemical,
+    {1,       "samp.",   1,   5,     1},  //   sampling,
+    {1,       "anal.",   1,   5,     1},  //   analytical
+    {2,       "U'",      2,   9,     2},  // classical urel, measurement
+    {3,       "low",     2,   7,     2},  // interval of U'
+    {3,       "high",    1,   7,     2},
+};
+constexpr int value_columns = 7;  // the columns before the interval
+constexpr int all_columns = sizeof columns / sizeof columns[0];
+constexpr std::string_view group_titles[] = {"robust U' %", "robust shares %", "classical", "interval"};
+
+constexpr std::string_view not_a_number = "-";
+
+void pad(std::string& line, int n) {
+  if (n > 0) line.append(static_cast<std::size_t>(n), ' ');
+}
+
+void right_aligned(std::string& line, int width, std::string_view text) {
+  pad(line, width - static_cast<int>(text.size()));
+  line += text;
+}
+
+// A float in its column: the text layer's Fw.d field, "-" for NaN.
+void put_float(std::string& line, const Column& c, float x) {
+  pad(line, c.gap);
+  char field[32];
+  const std::uint32_t mag = bits_of(x) & 0x7fffffffu;
+  if (mag > 0x7f800000u) return right_aligned(line, c.width, not_a_number);
+  field_f(field, c.width, c.decimals, x);
+  line.append(field, static_cast<std::size_t>(c.width));
+}
+
+// A double in its column, rounded to nearest with ties to even as Fw.d
+// rounds a float: "-" for NaN, Inf or -Inf, asterisks when too wide.
+void put_double(std::string& line, const Column& c, double x) {
+  pad(line, c.gap);
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  const std::uint64_t mag = b & 0x7fffffffffffffffu;
+  constexpr std::uint64_t infinity = 0x7ff0000000000000u;
+  if (mag > infinity) return right_aligned(line, c.width, not_a_number);
+  if (mag == infinity) return right_aligned(line, c.width, (b >> 63) != 0 ? "-Inf" : "Inf");
+  char text[400];  // the widest double in fixed point, with 2 decimals
+  const char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, c.decimals).ptr;
+  const int len = static_cast<int>(end - text);
+  if (len > c.width) {
+    line.append(static_cast<std::size_t>(c.width), '*');
+    return;
+  }
+  right_aligned(line, c.width, std::string_view(text, static_cast<std::size_t>(len)));
+}
+
+// The shortest text that reads back as x: "2", "2.5", "99.9".
+std::string shortest(float x) {
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, x).ptr};
+}
+
+template <class Int>
+std::string whole(Int n) {
+  char digits[24];
+  return {digits, std::to_chars(digits, digits + sizeof digits, n).ptr};
+}
+
+std::string counted(int n, std::string_view one, std::string_view many) {
+  return whole(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The two title lines over the columns, the name column `name_width` wide.
+void title_lines(std::vector<std::string>& lines, int name_width, int shown_columns) {
+  // 1. Group titles, centred over the columns of each group after its
+  //    first gap (a one-column group's title right-aligned).
+  std::string groups;
+  pad(groups, name_width);
+  for (int i = 0; i < shown_columns;) {
+    const int g = columns[i].group;
+    int span = columns[i].width;
+    int n = 1;
+    for (; i + n < shown_columns && columns[i + n].group == g; ++n)
+      span += columns[i + n].gap + columns[i + n].width;
+    const std::string_view title = group_titles[g];
+    const int room = span - static_cast<int>(title.size());
+    pad(groups, columns[i].gap + (n == 1 ? room : room / 2));
+    groups += title;
+    if (n > 1) pad(groups, room - room / 2);
+    i += n;
+  }
+  while (!groups.empty() && groups.back() == ' ') groups.pop_back();
+  lines.push_back(groups);
+  // 2. Column titles.
+  std::string titles = "variable";
+  pad(titles, name_width - static_cast<int>(titles.size()));
+  for (int i = 0; i < shown_columns; ++i) {
+    pad(titles, columns[i].gap);
+    right_aligned(titles, columns[i].width, columns[i].title);
+  }
+  lines.push_back(titles);
+}
+
+std::vector<std::string> summary_lines(const TableSummary& t) {
+  std::vector<std::string> lines;
+  // 1. The table, its size, and the folder of its results.
+  lines.push_back(std::string(t.table) + ": " + counted(t.sites, "site", "sites") + ", " +
+                  counted(t.variables, "variable", "variables") + "; results in " +
+                  std::string(t.folder));
+  if (t.variables <= 0) return lines;
+  // 2. Units, and what the interval is.
+  lines.push_back("U' = expanded relative uncertainty for one sample, % of mean; k = " +
+                  shortest(t.cf) + ", P = " + shortest(t.cl) + " %");
+  //    The rows show the bootstrap's interval when any variable has one,
+  //    else the classical one when any has that.
+  const BootstrapIntervals* bootstrap = nullptr;
+  bool classical = false;
+  for (int v = 0; v < t.variables; ++v) {
+    if (bootstrap == nullptr && t.results[v].bootstrap.replicates > 0) bootstrap = &t.results[v].bootstrap;
+    classical = classical || t.results[v].intervals.computed;
+  }
+  const Intervals intervals = bootstrap != nullptr ? Intervals::bootstrap
+                              : classical          ? Intervals::classical
+                                                   : Intervals::none;
+  if (bootstrap != nullptr) {
+    lines.push_back("interval of U' at P: bootstrap of the robust U', " +
+                    counted(bootstrap->replicates, "resampling", "resamplings") + ", seed " +
+                    whole(bootstrap->seed));
+  } else if (classical) {
+    lines.push_back("interval of U' at P: confidence interval of the classical U'");
+  }
+  // 3. The widths: the name column as wide as the longest shown name.
+  const int shown_columns = intervals == Intervals::none ? value_columns : all_columns;
+  std::vector<std::string> names;
+  int name_width = static_cast<int>(std::string_view("variable").size());
+  for (int v = 0; v < t.variables; ++v) {
+    names.push_back(shown_name(t.names[v], name_width_max));
+    const int w = shown_width(names.back());
+    if (w > name_width) name_width = w;
+  }
+  // 4. Titles and rows.
+  title_lines(lines, name_width, shown_columns);
+  for (int v = 0; v < t.variables; ++v) {
+    const VariableResult& r = t.results[v];
+    std::string row = names[static_cast<std::size_t>(v)];
+    pad(row, name_width - shown_width(row));
+    const float values[value_columns] = {r.robust.eu_rel,   r.robust.urel[0],  r.robust.urel[1],
+                                         r.robust.share[0], r.robust.share[1], r.robust.share[2],
+                                         r.classical.urel[2]};
+    for (int i = 0; i < value_columns; ++i) put_float(row, columns[i], values[i]);
+    if (intervals != Intervals::none) {
+      Interval u;  // not computed: not a number
+      if (intervals == Intervals::bootstrap && r.bootstrap.replicates > 0) u = r.bootstrap.urel_measurement;
+      if (intervals == Intervals::classical && r.intervals.computed) u = r.intervals.urel_measurement;
+      put_double(row, columns[value_columns], u.lo);
+      put_double(row, columns[value_columns + 1], u.hi);
+    }
+    lines.push_back(row);
+  }
+  // 5. A long table names its columns once more at its end.
+  if (t.variables > titles_again_after) title_lines(lines, name_width, shown_columns);
+  return lines;
+}
+
+bool is_continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
+
+// Whether the bytes are UTF-8: each character a lead byte and as many
+// continuation bytes as it announces.
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3
+                        : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+int shown_width(std::string_view name) {
+  if (!is_utf8(name)) return static_cast<int>(name.size());
+  int n = 0;
+  for (const char c : name) n += is_continuation(static_cast<unsigned char>(c)) ? 0 : 1;
+  return n;
+}
+
+std::string shown_name(std::string_view name, int width) {
+  std::string shown(name);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  if (shown_width(shown) <= width) return shown;
+  // Keep width - 3 characters: cut before the character that would be one
+  // too many (for UTF-8, at a lead byte).
+  const bool utf8 = is_utf8(shown);
+  const int keep = width - 3;
+  int n = 0;
+  std::size_t cut = 0;
+  for (; cut < shown.size(); ++cut) {
+    const bool starts = !utf8 || !is_continuation(static_cast<unsigned char>(shown[cut]));
+    if (starts && n++ == keep) break;
+  }
+  return shown.substr(0, cut) + "...";
+}
+
+std::vector<std::string> console_summary(const TableSummary& t) {
+  // A subnormal k or P, or interval limit, would raise the denormal flag in
+  // std::to_chars; the summary is written after the analyses, whose flags
+  // stand.
+  const unsigned flags = fp_flags();
+  std::vector<std::string> lines = summary_lines(t);
+  fp_restore(flags);
+  return lines;
+}
+
+}  // namespace velmaro

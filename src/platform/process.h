@@ -1,0 +1,20 @@
+// The program's arguments and its console, as the system gives them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmaro {
+
+// The program's arguments, its own name first, in UTF-8: on Windows from the
+// wide command line (GetCommandLineW split by CommandLineToArgvW), so that a
+// table named in any script reaches the program whatever the ANSI code page;
+// elsewhere argv[0..argc) as it is.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// The number of processes attached to the program's console: on Windows
+// GetConsoleProcessList's count (1 when Windows opened a console for the
+// program alone, 0 without a console); 0 on every other system.
+unsigned console_process_count();
+
+}  // namespace velmaro

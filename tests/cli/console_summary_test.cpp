@@ -1,0 +1,258 @@
+#include "cli/console_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/fpenv.h"
+
+namespace velmaro {
+namespace {
+
+const float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+// A variable's figures, the rest of the record zero. The values are picked
+// for the rounding of Fw.d (ties to even on the exact binary value, worked
+// out by hand): 12.3456 -> 12.35 in F7.2; 80.25 is exact in binary, a tie,
+// -> 80.2 in F5.1; 7.45f is 7.4499998... -> 7.4.
+VariableResult figures() {
+  VariableResult r{};
+  r.sites = 24;
+  r.robust.eu_rel = 12.3456f;
+  r.robust.urel[0] = 9.87f;   // sampling
+  r.robust.urel[1] = 7.5f;    // analytical
+  r.robust.urel[2] = 12.34f;  // measurement: not shown (eu_rel is)
+  r.robust.share[0] = 80.25f;
+  r.robust.share[1] = 12.3f;
+  r.robust.share[2] = 7.45f;
+  r.classical.urel[0] = 1.0f;  // not shown
+  r.classical.urel[1] = 2.0f;  // not shown
+  r.classical.urel[2] = 13.0f;
+  return r;
+}
+
+TableSummary summary_of(const std::vector<VariableResult>& results, const std::vector<std::string>& names) {
+  TableSummary t;
+  t.table = "lead.csv";
+  t.folder = "lead-results";
+  t.sites = 24;
+  t.results = results.data();
+  t.names = names.data();
+  t.variables = static_cast<int>(results.size());
+  return t;
+}
+
+TEST(ConsoleSummary, OneVariable) {
+  const std::vector<VariableResult> results = {figures()};
+  const std::vector<std::string> names = {"Cu"};
+  const std::vector<std::string> expected = {
+      "lead.csv: 24 sites, 1 variable; results in lead-results",
+      "U' = expanded relative uncertainty for one sample, % of mean; k = 2, P = 95 %",
+      "                robust U' %         robust shares %   classical",
+      "variable       U'   samp.   anal.   geo. samp. anal.         U'",
+      "Cu          12.35    9.87    7.50   80.2  12.3   7.4      13.00",
+  };
+  EXPECT_EQ(console_summary(summary_of(results, names)), expected);
+}
+
+TEST(ConsoleSummary, KAndPAsTyped) {
+  const std::vector<VariableResult> results = {figures()};
+  const std::vector<std::string> names = {"Cu"};
+  TableSummary t = summary_of(results, names);
+  t.cf = 1.96f;
+  t.cl = 99.73f;
+  t.sites = 1;
+  const std::vector<std::string> lines = console_summary(t);
+  EXPECT_EQ(lines[0], "lead.csv: 1 site, 1 variable; results in lead-results");
+  EXPECT_EQ(lines[1], "U' = expanded relative uncertainty for one sample, % of mean; k = 1.96, P = 99.73 %");
+}
+
+TEST(ConsoleSummary, NoVariablesNoTable) {
+  TableSummary t;
+  t.table = "data/empty.csv";
+  t.folder = "data/empty-results";
+  EXPECT_EQ(console_summary(t),
+            std::vector<std::string>{"data/empty.csv: 0 sites, 0 variables; results in data/empty-results"});
+}
+
+TEST(ConsoleSummary, BootstrapIntervalOfTheRobustU) {
+  std::vector<VariableResult> results = {figures(), figures()};
+  results[0].bootstrap.replicates = 1000;
+  results[0].bootstrap.seed = 12345;
+  results[0].bootstrap.urel_measurement = {10.5, 14.245};  // as a double 14.2449999999999992... (Python: decimal.Decimal(14.245)): 14.24
+  results[0].intervals.computed = true;                    // the classical one is not shown
+  results[0].intervals.urel_measurement = {1.0, 2.0};
+  results[1].robust.eu_rel = nan;  // no bootstrap for this one: its interval is "-"
+  const std::vector<std::string> names = {"Cu", "Pb"};
+  const std::vector<std::string> expected = {
+      "lead.csv: 24 sites, 2 variables; results in lead-results",
+      "U' = expanded relative uncertainty for one sample, % of mean; k = 2, P = 95 %",
+      "interval of U' at P: bootstrap of the robust U', 1000 resamplings, seed 12345",
+      "                robust U' %         robust shares %   classical     interval",
+      "variable       U'   samp.   anal.   geo. samp. anal.         U'      low    high",
+      "Cu          12.35    9.87    7.50   80.2  12.3   7.4      13.00    10.50   14.24",
+      "Pb              -    9.87    7.50   80.2  12.3   7.4      13.00        -       -",
+  };
+  EXPECT_EQ(console_summary(summary_of(results, names)), expected);
+}
+
+TEST(ConsoleSummary, ClassicalIntervalWithoutBootstrap) {
+  std::vector<VariableResult> results = {figures()};
+  results[0].intervals.computed = true;
+  results[0].intervals.urel_measurement = {9.125, 21.0};  // 9.125 is a tie in binary: 9.12
+  const std::vector<std::string> names = {"Cu"};
+  const std::vector<std::string> lines = console_summary(summary_of(results, names));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[2], "interval of U' at P: confidence interval of the classical U'");
+  EXPECT_EQ(lines[5], "Cu          12.35    9.87    7.50   80.2  12.3   7.4      13.00     9.12   21.00");
+}
+
+TEST(ConsoleSummary, SpecialValuesKeepTheirColumns) {
+  std::vector<VariableResult> results = {figures()};
+  results[0].robust.eu_rel = 123456.0f;  // too wide for F7.2
+  results[0].robust.urel[0] = inf;
+  results[0].robust.urel[1] = -nan;      // NaN shows without a sign
+  results[0].robust.share[0] = 100.0f;
+  results[0].robust.share[1] = 0.0f;
+  results[0].robust.share[2] = 0.04f;
+  results[0].classical.urel[2] = -2.5f;  // a negative mean
+  results[0].intervals.computed = true;
+  results[0].intervals.urel_measurement = {-std::numeric_limits<double>::infinity(), 1e300};
+  const std::vector<std::string> names = {"Cu"};
+  const std::vector<std::string> lines = console_summary(summary_of(results, names));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5], "Cu        *******     Inf       -  100.0   0.0   0.0      -2.50     -Inf *******");
+}
+
+// The column of a title line or a row after the name column, by display
+// characters: every row and both title lines are as wide, and a column's
+// right edge is where its title ends.
+std::string after_name(const std::string& line, const std::string& name, int name_width) {
+  const std::string shown = shown_name(name, name_width_max);
+  return line.substr(shown.size() + static_cast<std::size_t>(name_width - shown_width(shown)));
+}
+
+TEST(ConsoleSummary, ManyVariablesWithLongNamesStayAligned) {
+  // 499 variables, the most a table holds: names short and long, UTF-8 and
+  // Latin-1, one with a tab; values large, small, NaN.
+  const std::string kinds[] = {
+      "Cu",
+      "Lead_total_digest_aqua_regia_ICP-MS",               // cut to 21 + "..."
+      "Blei_gesamt_K\xC3\xB6nigswasseraufschluss_ICP",     // UTF-8: cut by characters
+      "Zink_K\xF6nigswasser_gesamt_ICP-OES_2024",          // Latin-1: cut by bytes
+      "exactly_24_characters_ok",
+      "Ni\tdissolved",
+  };
+  std::vector<VariableResult> results;
+  std::vector<std::string> names;
+  for (int v = 0; v < 499; ++v) {
+    names.push_back(kinds[v % 6] + (v % 6 == 0 ? std::to_string(v) : ""));
+    VariableResult r = figures();
+    r.robust.eu_rel = v % 7 == 0 ? nan : static_cast<float>(v) * 3.25f;
+    r.robust.share[0] = v % 11 == 0 ? nan : 100.0f - static_cast<float>(v % 100);
+    r.classical.urel[2] = static_cast<float>(v) / 7.0f;
+    r.bootstrap.replicates = v % 5 == 0 ? 0 : 200;
+    r.bootstrap.urel_measurement = {static_cast<double>(v) / 3.0, static_cast<double>(v) * 2.0};
+    results.push_back(r);
+  }
+  const std::vector<std::string> lines = console_summary(summary_of(results, names));
+  // 1. Table line, units, interval, titles, the rows, the titles again.
+  ASSERT_EQ(lines.size(), 3u + 2u + 499u + 2u);
+  EXPECT_EQ(lines[0], "lead.csv: 24 sites, 499 variables; results in lead-results");
+  EXPECT_EQ(lines[504], lines[3]);
+  EXPECT_EQ(lines[505], lines[4]);
+  // 2. The name column: as wide as the widest shown name, 24.
+  const std::string& titles = lines[4];
+  EXPECT_EQ(titles.substr(0, 33), "variable" + std::string(23, ' ') + "U'");
+  const std::string title_columns = titles.substr(24);
+  std::vector<std::size_t> edges;  // the last character of every column title
+  for (std::size_t i = 0; i < title_columns.size(); ++i)
+    if (title_columns[i] != ' ' && (i + 1 == title_columns.size() || title_columns[i + 1] == ' '))
+      edges.push_back(i);
+  ASSERT_EQ(edges.size(), 9u);
+  // 3. Every row: its name as shown, then the columns, each right-aligned to
+  //    its title's end and ended by a blank or the end of the row.
+  for (int v = 0; v < 499; ++v) {
+    SCOPED_TRACE(v);
+    const std::string& row = lines[5 + static_cast<std::size_t>(v)];
+    const std::string shown = shown_name(names[static_cast<std::size_t>(v)], name_width_max);
+    ASSERT_EQ(row.compare(0, shown.size(), shown), 0);
+    EXPECT_LE(shown_width(shown), name_width_max);
+    const std::string columns = after_name(row, names[static_cast<std::size_t>(v)], 24);
+    ASSERT_EQ(columns.size(), title_columns.size()) << row;
+    for (const std::size_t e : edges) {
+      EXPECT_NE(columns[e], ' ') << row;
+      if (e + 1 < columns.size()) {
+        EXPECT_EQ(columns[e + 1], ' ') << row;
+      }
+    }
+  }
+  // 4. The names and the values that are not numbers, as they show.
+  EXPECT_EQ(lines[5].substr(0, 24), "Cu0" + std::string(21, ' '));  // v = 0: U' NaN
+  EXPECT_EQ(lines[5].substr(24, 9), "        -");
+  EXPECT_EQ(lines[6].substr(0, 24), "Lead_total_digest_aqu...");
+  EXPECT_EQ(lines[7].substr(0, 25), "Blei_gesamt_K\xC3\xB6nigswas...");
+  EXPECT_EQ(lines[8].substr(0, 24), "Zink_K\xF6nigswasser_ges...");
+  EXPECT_EQ(lines[9].substr(0, 24), "exactly_24_characters_ok");
+  EXPECT_EQ(lines[10].substr(0, 24), "Ni?dissolved            ");
+}
+
+TEST(ConsoleSummary, TitlesAgainOnlyUnderLongTables) {
+  for (const int n : {titles_again_after, titles_again_after + 1}) {
+    SCOPED_TRACE(n);
+    const std::vector<VariableResult> results(static_cast<std::size_t>(n), figures());
+    const std::vector<std::string> names(static_cast<std::size_t>(n), "Cu");
+    const std::vector<std::string> lines = console_summary(summary_of(results, names));
+    const std::size_t again = n > titles_again_after ? 2 : 0;
+    ASSERT_EQ(lines.size(), 4u + static_cast<std::size_t>(n) + again);
+    EXPECT_EQ(lines.back(), again != 0 ? lines[3] : lines[3 + static_cast<std::size_t>(n)]);
+  }
+}
+
+TEST(ConsoleSummary, LeavesTheFloatingPointFlagsAsTheyWere) {
+  std::vector<VariableResult> results = {figures()};
+  results[0].bootstrap.replicates = 10;
+  results[0].bootstrap.urel_measurement = {4.9e-320, 1.0};  // subnormal: the denormal flag
+  const std::vector<std::string> names = {"Cu"};
+  TableSummary t = summary_of(results, names);
+  t.cf = 1e-40f;  // subnormal
+  fp_clear();
+  const std::vector<std::string> lines = console_summary(t);
+  EXPECT_EQ(fp_flags(), 0u);
+  EXPECT_EQ(lines[1], "U' = expanded relative uncertainty for one sample, % of mean; k = 1e-40, P = 95 %");
+  EXPECT_EQ(lines[5].substr(lines[5].size() - 16), "    0.00    1.00");
+}
+
+TEST(ShownName, CutWithAnEllipsisByCharacters) {
+  struct Case {
+    std::string name;
+    std::string shown;
+    int width;
+  };
+  const std::string e_acute = "\xC3\xA9";
+  const Case cases[] = {
+      {"Cu",                                         "Cu",                                  2},
+      {"",                                           "",                                    0},
+      {"exactly_24_characters_ok",                   "exactly_24_characters_ok",            24},
+      {"exactly_25_characters_cut",                  "exactly_25_characters...",            24},
+      {"Blei_gesamt_K\xC3\xB6nigswasseraufschluss",  "Blei_gesamt_K\xC3\xB6nigswas...",     24},  // UTF-8: o-umlaut is one
+      {"Zink_K\xF6nigswasser_gesamt_ICP-OES",        "Zink_K\xF6nigswasser_ges...",         24},  // Latin-1: bytes
+      {"Hg_\xF0\x9F\x98\x80" + std::string(21, '_'),  "Hg_\xF0\x9F\x98\x80" + std::string(17, '_') + "...", 24},  // a four-byte character is one
+      {std::string(20, 'a') + e_acute + e_acute + e_acute + e_acute + e_acute,
+                                                     std::string(20, 'a') + e_acute + "...", 24},  // cut between characters
+      {"Cu\tdissolved",                              "Cu?dissolved",                        12},
+      {std::string("a\0b", 3),                       "a?b",                                 3},
+      {"\xC3",                                       "\xC3",                                1},   // a broken sequence: a byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shown_name(c.name, name_width_max), c.shown);
+    EXPECT_EQ(shown_width(shown_name(c.name, name_width_max)), c.width);
+  }
+}
+
+}  // namespace
+}  // namespace velmaro
