@@ -40,11 +40,11 @@ thead th{font-size:12px;font-weight:600;color:var(--mut);border-bottom:2px solid
 td:empty::after{content:"\2013";color:#b0b6bd}
 .nm{white-space:pre-wrap;overflow-wrap:anywhere}
 .ov td:nth-child(n+2):nth-child(-n+5),.ov th:nth-child(n+2):nth-child(-n+5){text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
-.ov td:first-child{max-width:340px}
+.ov td:first-child{min-width:150px;max-width:340px}
 .ov td:nth-child(4){font-weight:700}
 .ov tbody tr:nth-child(even){background:#fafbfc}
 .ov svg{display:block;width:140px;height:12px}
-.key{display:inline-flex;gap:10px;font-weight:400}
+.key{display:inline-flex;gap:10px;font-weight:400;white-space:nowrap}
 .key i{display:inline-block;width:10px;height:10px;margin-right:4px;vertical-align:-1px}
 .g{fill:var(--geo);background:var(--geo)}.s{fill:var(--smp);background:var(--smp)}.a{fill:var(--ana);background:var(--ana)}
 .flag{display:inline-block;min-width:20px;height:20px;padding:0 6px;border-radius:10px;background:var(--rob);color:#fff;font-size:12px;font-weight:700;line-height:20px;text-align:center}
@@ -67,7 +67,7 @@ text{font-size:11px;fill:var(--ink)}
 .ax{stroke:var(--ink)}
 .eb{stroke:var(--ink);stroke-width:1.5;fill:none}
 .rb{fill:var(--rob)}.cb{fill:var(--cla)}
-.fig td{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
+.fig td,.fig thead th+th{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
 .fig tbody th{font-weight:400;padding-left:20px}
 .fig tr.h th{padding:12px 10px 3px;font-size:11.5px;font-weight:600;letter-spacing:.05em;text-transform:uppercase;color:var(--mut);border-bottom:1px solid #9aa3ad}
 .fig col.r{background:var(--tint)}
@@ -80,16 +80,19 @@ text{font-size:11px;fill:var(--ink)}
 footer{margin-top:36px;padding-top:12px;border-top:1px solid var(--line);font-size:12px;color:var(--mut)}
 @media (max-width:900px){.body{grid-template-columns:1fr}.side{flex-direction:row;flex-wrap:wrap}dl.run{grid-template-columns:1fr 1fr}.wrap{padding:18px}}
 @media print{
-@page{size:A4;margin:14mm 12mm}
+@page{size:A4;margin:12mm 12mm}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
-body{font-size:9pt}
+body{font-size:8.5pt}
 .wrap{max-width:none;padding:0}
 a{color:inherit;text-decoration:none}
 .back{display:none}
+th,td{padding:2px 8px}
+.fig tr.h th{padding:7px 8px 2px}
+.ov svg{width:110px}
 .var{break-before:page;border-top:0;padding-top:0}
-.body{display:block}
-.side{flex-direction:row;gap:24px;margin-bottom:12px}
-.side figure{flex:1 1 0}
+.body{display:flex;flex-direction:column;gap:10px}
+.side{order:-1;flex-direction:row;gap:24px}
+.side figure{flex:0 1 300px}
 .wide .fig{max-width:none}
 thead{display:table-header-group}
 tr,figure,.notes{break-inside:avoid}
@@ -290,18 +293,22 @@ void uncertainty_chart(std::string& out, const VariableResult& v) {
     take(value[c]);
     if (ci[c] != nullptr) take(ci[c]->lo), take(ci[c]->hi);
   }
-  if (hi - lo <= 0 || !finite(hi - lo)) hi = lo + 1;
+  // Nothing to span, or a span beyond doubles: the axis from 0 to 1 (the
+  //    bars are kept within the picture below).
+  if (!(hi - lo > 0 && finite(hi - lo))) lo = 0, hi = 1;
   int decimals = 0;
   const double step = nice_step(hi - lo, decimals);
   lo = std::floor(lo / step) * step;
   hi = std::ceil(hi / step) * step;
   constexpr double left = 76, right = 300, bar = 24, axis_y = 112;
   constexpr double row[2] = {46, 84};  // as the row names of chart_parts
-  auto sx = [&](double x) { return left + (x - lo) / (hi - lo) * (right - left); };
+  auto sx = [&](double x) {
+    return std::min(right + 40, std::max(left - 40, left + (x - lo) / (hi - lo) * (right - left)));
+  };
 
   out += "<figure><svg width=\"360\" height=\"136\" viewBox=\"0 0 360 136\"><use href=\"#uk\"/>";
   // 5a. Grid lines with their labels, and the zero line.
-  const int steps = static_cast<int>(std::lround((hi - lo) / step));
+  const int steps = std::min(10, static_cast<int>(std::lround((hi - lo) / step)));
   std::string grid, labels;
   for (int k = 0; k <= steps; ++k) {
     const double t = lo + k * step;

@@ -40,8 +40,9 @@ std::string variable_name(const TableSummary& s, std::size_t i);
 // robust level ended when not by its normal test, and, with intervals, few
 // effective degrees of freedom and the sampling interval of a sampling
 // variance set to zero. None holds "; ", which joins them in the CSV file.
-//   "5 sites: fewer than the 8 recommended, the figures are rough"
-//   "robust geochemical level ended in a cycle of 2 states"
+//   "only 5 sites, fewer than the 8 recommended: the figures are rough"
+//   "robust geochemical level ended in a cycle of 2 states after 41 passes"
+//   "classical sampling SD 95 % interval 0 to 3.08: compatible with zero"
 std::vector<std::string> notes(const VariableResult& v);
 
 // summary.csv: RFC 4180, UTF-8 without a byte-order mark, LF line ends; a

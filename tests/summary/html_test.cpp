@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 #include <string>
 
@@ -111,6 +112,37 @@ TEST(ReportHtml, FullTableUnderThreeMegabytes) {
   EXPECT_EQ(count(html, "<section class=\"var\""), 499u);
   EXPECT_LT(html.size(), 3u * 1000 * 1000);
   RecordProperty("bytes", static_cast<int>(html.size()));
+}
+
+// Values at the ends of the float range, negative, infinite and not a
+// number: every chart coordinate stays a finite number.
+TEST(ReportHtml, ChartsStayFiniteOnExtremeValues) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {3.4028235e38f, -3.4028235e38f, 1e-45f, -1e-45f, 0.0f, -0.0f, inf, -inf, nan, -12.5f};
+  TableSummary s = run_facts();
+  for (const float a : values)
+    for (const float b : values) {
+      VariableResult v{};
+      v.sites = 10;
+      v.classical.urel[2] = a;
+      v.robust.urel[2] = b;
+      for (int k = 0; k < 3; ++k) v.classical.share[k] = a, v.robust.share[k] = k == 0 ? b : a;
+      v.intervals.computed = true;
+      v.intervals.urel_measurement = {static_cast<double>(b), static_cast<double>(a)};
+      v.bootstrap.replicates = 10;
+      v.bootstrap.urel_measurement = {-1e308, 1e308};
+      s.results.push_back(v);
+    }
+  const std::string html = report_html(s);
+  const std::regex number_attribute(" (?:x|y|x1|x2|y1|y2|width|height|d)=\"([^\"]*)\"");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), number_attribute); it != std::sregex_iterator(); ++it) {
+    const std::string value = (*it)[1].str();
+    ASSERT_EQ(value.find_first_not_of("0123456789.-MHV "), std::string::npos) << value;
+    ++seen;
+  }
+  EXPECT_GT(seen, 1000);
 }
 
 TEST(ReportHtml, KeepsTheFlags) {

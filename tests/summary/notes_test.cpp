@@ -27,6 +27,8 @@ TEST(Notes, EachCaseHasItsText) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
+      {"five sites", [](VariableResult& v) { v.sites = 5; },
+       {"only 5 sites, fewer than the 8 recommended: the figures are rough"}},
       {"seven sites", [](VariableResult& v) { v.sites = 7; },
        {"only 7 sites, fewer than the 8 recommended: the figures are rough"}},
       {"one site", [](VariableResult& v) { v.sites = 1; },

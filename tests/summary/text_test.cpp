@@ -45,6 +45,8 @@ TEST(HtmlText, MarkupShowsAsCharacters) {
     const char* want;
   };
   const Case cases[] = {
+      {"<b>&",                          "&lt;b&gt;&amp;"},
+      {"a\tb",                          "a\xE2\x90\x89" "b"},
       {"<script>alert(1)</script>",    "&lt;script&gt;alert(1)&lt;/script&gt;"},
       {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
       {"a & b",                         "a &amp; b"},
