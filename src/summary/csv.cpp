@@ -1,0 +1,77 @@
+#include <string>
+
+#include "report/shortest.h"
+#include "summary/columns.h"
+#include "summary/summary.h"
+#include "summary/text.h"
+
+namespace velmaro {
+
+namespace {
+
+// A float cell: its shortest text; not a number is an empty cell.
+void float_cell(std::string& out, float x) {
+  char text[shortest_float_width];
+  const int n = shortest(text, x);
+  if (std::string_view(text, static_cast<std::size_t>(n)) != "nan") out.append(text, static_cast<std::size_t>(n));
+}
+
+void double_cell(std::string& out, double x) {
+  char text[shortest_double_width];
+  const int n = shortest(text, x);
+  if (std::string_view(text, static_cast<std::size_t>(n)) != "nan") out.append(text, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string summary_csv(const TableSummary& s) {
+  const KeepFlags keep;
+  std::string out;
+  out.reserve(1024 + s.results.size() * 1024);
+
+  // 1. The header row.
+  out += "variable,sites,k,confidence_pct";
+  for (const FloatColumn& c : classical_columns) (out += ',') += c.name;
+  for (const FloatColumn& c : robust_columns) (out += ',') += c.name;
+  for (const DoubleColumn& c : interval_columns) (out += ',') += c.name;
+  for (const DoubleColumn& c : bootstrap_columns) (out += ',') += c.name;
+  out += ",bootstrap_replicates,bootstrap_seed,notes\n";
+
+  // 2. One row a variable.
+  for (std::size_t i = 0; i < s.results.size(); ++i) {
+    const VariableResult& v = s.results[i];
+    out += csv_name(variable_name(s, i));
+    (out += ',') += std::to_string(v.sites);
+    out += ',';
+    float_cell(out, v.cf);
+    out += ',';
+    float_cell(out, v.cl);
+    for (const FloatColumn& c : classical_columns) float_cell(out += ',', c.get(v));
+    for (const FloatColumn& c : robust_columns) float_cell(out += ',', c.get(v));
+    // 3. Intervals: empty cells where they were not computed.
+    for (const DoubleColumn& c : interval_columns) {
+      out += ',';
+      if (v.intervals.computed) double_cell(out, c.get(v));
+    }
+    const bool bootstrap = v.bootstrap.replicates > 0;
+    for (const DoubleColumn& c : bootstrap_columns) {
+      out += ',';
+      if (bootstrap) double_cell(out, c.get(v));
+    }
+    out += ',';
+    if (bootstrap) out += std::to_string(v.bootstrap.replicates);
+    out += ',';
+    if (bootstrap) out += std::to_string(v.bootstrap.seed);
+    // 4. The notes, joined by "; ".
+    std::string joined;
+    for (const std::string& note : notes(v)) {
+      if (!joined.empty()) joined += "; ";
+      joined += note;
+    }
+    (out += ',') += csv_field(joined);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace velmaro

@@ -1,0 +1,64 @@
+// The summary files of a command-line run: summary.csv, summary.json and
+// report.html. The writers only read the result records and return each
+// file's content; the run writes them through the I/O layer. They compute
+// nothing but text, and leave the floating-point flags as they found them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/result.h"
+
+namespace velmaro {
+
+// Everything the summary files show: the run and one record a variable.
+struct TableSummary {
+  std::string program;        // "VELMARO4B_EN"
+  std::string version;        // "1.0.0"
+  std::string build;          // the build, e.g. "linux x86-64, g++ 12.2.0"
+  std::string table_path;     // the input table as given: any bytes
+  std::uint64_t table_bytes = 0;
+  std::string date_time_utc;  // ISO 8601, e.g. "2026-12-16T04:17:01Z"
+  float k = 2.0f;             // coverage factor
+  float p = 95.0f;            // confidence level, percent
+  // The full name of each variable, in the order of `results`: the header's
+  // bytes as they stand (longer than the record's 18-character field, any
+  // bytes). A record without a name here shows its field, trailing blanks
+  // removed.
+  std::vector<std::string> names;
+  std::vector<VariableResult> results;
+};
+
+// The name of variable i: names[i], or the record's field without its
+// trailing blanks (and NUL bytes, in a field never filled).
+std::string variable_name(const TableSummary& s, std::size_t i);
+
+// Short texts a user must know about one variable's figures, in this order:
+// few sites, classical variances set to zero, values zero or negative, how a
+// robust level ended when not by its normal test, and, with intervals, few
+// effective degrees of freedom and the sampling interval of a sampling
+// variance set to zero. None holds "; ", which joins them in the CSV file.
+//   "only 5 sites, fewer than the 8 recommended: the figures are rough"
+//   "robust geochemical level ended in a cycle of 2 states after 41 passes"
+//   "classical sampling SD 95 % interval 0 to 3.08: compatible with zero"
+std::vector<std::string> notes(const VariableResult& v);
+
+// summary.csv: RFC 4180, UTF-8 without a byte-order mark, LF line ends; a
+// header row and one row a variable (columns: summary/columns.h).
+std::string summary_csv(const TableSummary& s);
+
+// summary.json: the run, then every variable's figures, robust levels,
+// intervals, bootstrap intervals and notes. Numbers are JSON numbers that
+// read back to the record's values (a float through its shortest text);
+// not a number is null, infinity the string "inf" or "-inf". Names and the
+// path are made valid UTF-8 by utf8_clean (summary/text.h).
+std::string summary_json(const TableSummary& s);
+
+// report.html: one self-contained page (inline CSS and SVG, no script,
+// nothing fetched) with the run, a reading guide, an overview of every
+// variable and a section for each.
+std::string report_html(const TableSummary& s);
+
+}  // namespace velmaro

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <regex>
+#include <string>
+
+#include "platform/fpenv.h"
+#include "records.h"
+#include "summary/summary.h"
+#include "summary/text.h"
+
+namespace velmaro {
+namespace {
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The section of variable i (1-based).
+std::string section(const std::string& html, std::size_t i) {
+  const std::size_t from = html.find("<section class=\"var\" id=\"v" + std::to_string(i) + "\">");
+  if (from == std::string::npos) return {};
+  return html.substr(from, html.find("</section>", from) - from);
+}
+
+TEST(ReportHtml, MarkupInNamesShowsAndRunsNothing) {
+  TableSummary s = run_facts();
+  s.table_path = "<script>alert('path')</script>.csv";
+  s.names = {"<script>alert(1)</script>", "<img src=x onerror=alert(1)>", "a\"b' & <c>",
+             "</title><style>*{display:none}</style>"};
+  s.results.assign(s.names.size(), VariableResult{});
+  for (VariableResult& v : s.results) v.sites = 10;
+  const std::string html = report_html(s);
+  // 1. Nothing of the names is markup: no script, image or style element
+  //    but the page's one style sheet, no handler attribute.
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("<img"), std::string::npos);
+  EXPECT_EQ(count(html, "<style"), 1u);
+  EXPECT_EQ(count(html, "<title>Measurement uncertainty"), 1u);
+  EXPECT_EQ(count(html, "</title>"), count(html, "<title>"));
+  EXPECT_NE(html.find("&lt;/title&gt;&lt;style&gt;*{display:none}&lt;/style&gt;"), std::string::npos);
+  EXPECT_FALSE(std::regex_search(html, std::regex("<[^<>]*\\son[a-z]+=")));
+  // 2. They show as their characters, in the overview and in the sections.
+  EXPECT_EQ(count(html, "&lt;script&gt;alert(1)&lt;/script&gt;"), 2u);
+  EXPECT_EQ(count(html, "&lt;img src=x onerror=alert(1)&gt;"), 2u);
+  EXPECT_EQ(count(html, "a&quot;b&#39; &amp; &lt;c&gt;"), 2u);
+  EXPECT_NE(html.find("&lt;script&gt;alert(&#39;path&#39;)&lt;/script&gt;.csv"), std::string::npos);
+  // 3. No script may run at all, whatever a page holds: the policy says so.
+  EXPECT_NE(html.find("content=\"default-src 'none'; style-src 'unsafe-inline'\""), std::string::npos);
+}
+
+TEST(ReportHtml, NothingFetched) {
+  const std::string html = report_html(generated_summary(50));
+  EXPECT_FALSE(std::regex_search(html, std::regex("<[^<>]*\\ssrc=")));
+  EXPECT_EQ(html.find("url("), std::string::npos);
+  EXPECT_EQ(html.find("@import"), std::string::npos);
+  const std::regex href("href=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), href); it != std::sregex_iterator(); ++it)
+    EXPECT_EQ((*it)[1].str().substr(0, 1), "#") << (*it)[1].str();
+}
+
+// One section a variable, each holding every figure of its CSV row as the
+// whole text of a cell, or an interval end in the title of its cell.
+TEST(ReportHtml, ASectionAVariableWithItsCsvFigures) {
+  const TableSummary s = generated_summary(50);
+  const std::string html = report_html(s);
+  const auto rows = read_csv(summary_csv(s));
+  EXPECT_EQ(count(html, "<section class=\"var\""), 50u);
+  for (std::size_t i = 1; i <= 50; ++i) {
+    SCOPED_TRACE("variable " + std::to_string(i));
+    const std::string sec = section(html, i);
+    ASSERT_FALSE(sec.empty());
+    EXPECT_NE(sec.find(html_text(variable_name(s, i - 1))), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"#v" + std::to_string(i) + "\">"), std::string::npos);
+    for (std::size_t c = 4; c + 1 < rows[0].size(); ++c) {
+      const std::string& column = rows[0][c];
+      const std::string& cell = rows[i][c];
+      if (cell.empty() || column.rfind("bootstrap_", 0) == 0) continue;
+      const std::string shown = cell == "inf" ? "Infinity" : cell == "-inf" ? "-Infinity" : cell;
+      // A figure is a cell's whole text (end tags left out, so the next
+      // tag follows it); an interval end stands in its cell's title.
+      const bool found = sec.find("<td>" + shown + "<") != std::string::npos ||
+                         sec.find("title=\"" + shown + "\"") != std::string::npos ||
+                         sec.find("title=\"" + shown + " \u2013 ") != std::string::npos ||
+                         sec.find(" \u2013 " + shown + "\"") != std::string::npos;
+      EXPECT_TRUE(found) << column << " = " << cell;
+    }
+    for (const std::string& n : notes(s.results[i - 1]))
+      EXPECT_NE(sec.find("<li>" + html_text(n) + "</li>"), std::string::npos) << n;
+  }
+}
+
+// The largest table: 499 variables, every one with intervals, bootstrap
+// intervals and notes, stays below 3 MB.
+TEST(ReportHtml, FullTableUnderThreeMegabytes) {
+  TableSummary s = generated_summary(499);
+  for (VariableResult& v : s.results) {
+    v.intervals.computed = true;
+    v.intervals.sd_analytical = v.intervals.sd_sampling = v.intervals.sd_measurement = {0.12345678901234567, 1.2345678901234567};
+    v.intervals.urel_measurement = {10.123456789012345, 30.123456789012345};
+    v.intervals.dof_measurement = 3.5123456789;
+    v.intervals.k_t = 2.7764451051977987;
+    v.intervals.urel_measurement_kt = 27.123456789012345;
+    v.bootstrap.replicates = 2000;
+    v.bootstrap.sd_measurement = v.bootstrap.urel_measurement = v.bootstrap.share_geochemical =
+        v.bootstrap.share_sampling = v.bootstrap.share_analytical = {0.12345678901234567, 1.2345678901234567};
+    v.sites = 5;
+  }
+  const std::string html = report_html(s);
+  EXPECT_EQ(count(html, "<section class=\"var\""), 499u);
+  EXPECT_LT(html.size(), 3u * 1000 * 1000);
+  RecordProperty("bytes", static_cast<int>(html.size()));
+}
+
+// Values at the ends of the float range, negative, infinite and not a
+// number: every chart coordinate stays a finite number.
+TEST(ReportHtml, ChartsStayFiniteOnExtremeValues) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {3.4028235e38f, -3.4028235e38f, 1e-45f, -1e-45f, 0.0f, -0.0f, inf, -inf, nan, -12.5f};
+  TableSummary s = run_facts();
+  for (const float a : values)
+    for (const float b : values) {
+      VariableResult v{};
+      v.sites = 10;
+      v.classical.urel[2] = a;
+      v.robust.urel[2] = b;
+      for (int k = 0; k < 3; ++k) v.classical.share[k] = a, v.robust.share[k] = k == 0 ? b : a;
+      v.intervals.computed = true;
+      v.intervals.urel_measurement = {static_cast<double>(b), static_cast<double>(a)};
+      v.bootstrap.replicates = 10;
+      v.bootstrap.urel_measurement = {-1e308, 1e308};
+      s.results.push_back(v);
+    }
+  const std::string html = report_html(s);
+  const std::regex number_attribute(" (?:x|y|x1|x2|y1|y2|width|height|d)=\"([^\"]*)\"");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), number_attribute); it != std::sregex_iterator(); ++it) {
+    const std::string value = (*it)[1].str();
+    ASSERT_EQ(value.find_first_not_of("0123456789.-MHV "), std::string::npos) << value;
+    ++seen;
+  }
+  EXPECT_GT(seen, 1000);
+}
+
+TEST(ReportHtml, KeepsTheFlags) {
+  TableSummary s = run_facts();
+  VariableResult v{};
+  v.classical.ybar = 1e-40f;
+  v.classical.urel[2] = 1e-39f;
+  v.robust.share[0] = 1e-40f;
+  s.results = {v};
+  fp_clear();
+  const std::string html = report_html(s);
+  EXPECT_EQ(fp_flags(), 0u);
+}
+
+}  // namespace
+}  // namespace velmaro
