@@ -4,13 +4,17 @@
 // uninitialized": the inverse incomplete beta function sets it unless its
 // argument checks fail, and the same checks are made just before the call.
 // That warning alone is off for Boost's headers.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/math/distributions/chi_squared.hpp>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/policies/policy.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -97,8 +101,10 @@ void compute(ClassicalIntervals& out, const ClassicalResult& c, int n_sites, dou
   const double c1 = 0.5;
   const double c2 = 0.5;
 
-  // 2. Quantiles and the shorthands of Burdick and Graybill (1992, ch. 3):
-  //    G_i = 1 - n_i / chi2(1 - alpha/2, n_i), H_i = n_i / chi2(alpha/2, n_i) - 1.
+  // 2. Quantiles and the shorthands of Burdick, R. K. and Graybill, F. A.
+  //    (1992), "Confidence Intervals on Variance Components", Marcel Dekker,
+  //    ch. 3: G_i = 1 - n_i / chi2(1 - alpha/2, n_i),
+  //           H_i = n_i / chi2(alpha/2, n_i) - 1.
   const Quantiles chi1 = chi2_quantiles(n1, alpha);
   const Quantiles chi2 = chi2_quantiles(n2, alpha);
   const Quantiles f12 = f_quantiles(n1, n2, alpha);
@@ -108,7 +114,8 @@ void compute(ClassicalIntervals& out, const ClassicalResult& c, int n_sites, dou
   const double h2 = n2 / chi2.lower - 1.0;
 
   // 3. Analytical variance: the exact interval of a variance from its mean
-  //    square with n2 degrees of freedom (n2 mse / sigma^2 is chi-square),
+  //    square with n2 degrees of freedom, since n2 mse / sigma^2 is
+  //    chi-square with n2 degrees of freedom (as in Burdick and Graybill 1992),
   //    [n2 mse / chi2(1 - alpha/2, n2), n2 mse / chi2(alpha/2, n2)].
   if (usable(mse)) out.sd_analytical = sd_of(n2 * mse / chi2.upper, n2 * mse / chi2.lower);
 
@@ -145,7 +152,9 @@ void compute(ClassicalIntervals& out, const ClassicalResult& c, int n_sites, dou
                             ts + root(h1 * h1 * a * a + g2 * g2 * b * b + h12 * a * b));
 
     // 6. Welch-Satterthwaite degrees of freedom of the measurement variance
-    //    (Satterthwaite, F. E., 1946, Biometrics Bulletin 2, 110-114):
+    //    (Satterthwaite, F. E., 1946, "An approximate distribution of
+    //    estimates of variance components", Biometrics Bulletin 2, 110-114;
+    //    Welch, B. L., 1947, Biometrika 34, 28-35):
     //      nu = T^2 / (a^2 / n1 + b^2 / n2),
     //    and the coverage factor k_t = t((1 + P/100) / 2, nu). Both mean
     //    squares zero leave nu not a number.

@@ -32,6 +32,12 @@ namespace velmaro {
 // The floating-point flags are left as they were found, so that the note at
 // a stop names only the flags of the analyses themselves.
 //
+// The quantiles come from Boost.Math, which calls the C library's exp, log
+// and pow: the Linux builds (64-bit and 32-bit) give the same bits, the
+// Windows builds may differ from them in the last bit or two of a figure
+// (far below any digit a report prints, unless a printed figure falls on a
+// rounding tie).
+//
 //   msb = 13, mse = 4, n = 30, P = 95: analytical SD [1.6974, 2.4349],
 //     measurement SD [2.4668, 3.7018], sampling SD [1.3994, 3.1024],
 //     nu = 48.983, k_t = 2.0096

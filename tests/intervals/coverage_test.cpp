@@ -1,7 +1,8 @@
 // The coverage of the intervals, by simulation: normal tables with known
 // geochemical, sampling and analytical SDs, the share of tables whose
-// interval holds the true SD. Long (some minutes): runs only with the CMake
-// option VELMARO_LONG_TESTS (CTest label long), as a disabled test here.
+// interval holds the true SD. Long (about a minute on two cores): runs only
+// with the CMake option VELMARO_LONG_TESTS (CTest label long), as a disabled
+// test here.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,9 +63,11 @@ Coverage simulate(const Model& m, std::uint64_t seed) {
 }
 
 // Required: the analytical interval within 1.5 points of P, the
-// measurement (MLS) interval within 3 points, and the bootstrap interval of
-// the robust measurement SD within 5 points at n = 30. With 2000 tables the
-// standard error of a coverage near 95 % is about 0.5 points.
+// measurement (MLS) and the sampling (Ting et al.) intervals within 3
+// points, and the bootstrap interval of the robust measurement SD within 5
+// points at n = 30 (at n = 8 it is only printed: the percentile interval of
+// 8 sites falls short, about 89 %). With 2000 tables the standard error of a
+// coverage near 95 % is about 0.5 points.
 TEST(IntervalCoverage, DISABLED_NormalTables) {
   const Model models[] = {
       {8, 10.0, 3.0, 2.0, true},   {30, 10.0, 3.0, 2.0, true},
@@ -86,6 +89,7 @@ TEST(IntervalCoverage, DISABLED_NormalTables) {
     std::fflush(stdout);
     EXPECT_NEAR(percent(c.analytical), P, 1.5);
     EXPECT_NEAR(percent(c.measurement), P, 3.0);
+    EXPECT_NEAR(percent(c.sampling), P, 3.0);
     if (m.bootstrap && m.n == 30) {
       EXPECT_NEAR(percent(c.robust), P, 5.0);
     }
