@@ -65,7 +65,11 @@ Interval percentile_interval(std::vector<double> values, double P) {
     if (j + 1 >= values.size()) return values.back();
     const double lo = values[j];
     const double hi = values[j + 1];
-    return lo == hi ? lo : lo + (h - static_cast<double>(j)) * (hi - lo);
+    const double fraction = h - static_cast<double>(j);
+    // (An order statistic hit exactly, or two equal ones, give that value:
+    // no 0 times infinity.)
+    if (fraction == 0.0 || lo == hi) return lo;
+    return lo + fraction * (hi - lo);
   };
   out.lo = quantile(alpha / 2.0);
   out.hi = quantile(1.0 - alpha / 2.0);
@@ -192,6 +196,7 @@ void run_bootstrap(BootstrapIntervals& out, const Design& d, int replicates, std
   // 2. The workers. A thread that cannot be started leaves its share to the
   //    others; with none started the caller does the work itself.
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(workers));
   for (int t = 0; t < workers; ++t) {
     try {
       pool.emplace_back(run_worker, std::ref(sh), std::ref(*replicas[static_cast<std::size_t>(t)]));

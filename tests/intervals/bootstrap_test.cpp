@@ -21,6 +21,7 @@ namespace velmaro {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 // The analyses' arrays are megabytes: on the heap.
 struct Analysis {
@@ -122,14 +123,16 @@ TEST(PercentileInterval, Type7) {
       {{4, 1, 3, 2}, 90.0, 1.15, 3.85},
       {{5}, 95.0, 5.0, 5.0},
       {{2, nan, 1, nan, 3}, 50.0, 1.5, 2.5},  // NaN dropped: {1, 2, 3}
+      {{1, 2, 3, 4, inf}, 50.0, 2.0, 4.0},    // h = 3 exactly: 4, not 4 + 0 * inf
+      {{1, 2, 3, inf, inf}, 90.0, 1.2, inf},
       {ten, 95.0, -0.85625, 8.8875},
       {ten, 90.0, -0.4625, 8.774999999999999},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.P);
     const Interval i = percentile_interval(r.values, r.P);
-    EXPECT_NEAR(i.lo, r.lo, 1e-14);
-    EXPECT_NEAR(i.hi, r.hi, 1e-14);
+    EXPECT_TRUE(i.lo == r.lo || std::fabs(i.lo - r.lo) < 1e-14) << i.lo;
+    EXPECT_TRUE(i.hi == r.hi || std::fabs(i.hi - r.hi) < 1e-14) << i.hi;
   }
 }
 
