@@ -27,7 +27,9 @@ namespace velmaro {
 // finite value >= 0 (for the figures that use it), ybar zero or not finite
 // (the relative figures), msb = mse = 0 (no degrees of freedom: k_t). Zero
 // mean squares are fine otherwise: mse = 0 gives the analytical interval
-// [0, 0]. `computed` is set whatever the inputs.
+// [0, 0]. One site is fine too: msb has 1 degree of freedom, mse 2, and the
+// intervals are as wide as that makes them. `computed` is set whatever the
+// inputs.
 //
 // The floating-point flags are left as they were found, so that the note at
 // a stop names only the flags of the analyses themselves.
