@@ -1,6 +1,7 @@
 // The hot spots of a full-capacity run, one at a time: writing and reading
-// the work files' values, the median of the analytical start list, and the
-// robust analysis of one variable of 2000 sites.
+// the work files' values, the median of the analytical start list, the
+// robust analysis of one variable of 2000 sites, and the bootstrap of the
+// robust figures of one variable.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "classical/anova.h"
+#include "intervals/bootstrap.h"
 #include "report/fields.h"
 #include "report/free_read.h"
 #include "robust/median.h"
@@ -184,6 +186,38 @@ void Rivada2000Sites(benchmark::State& state) {
   }
 }
 BENCHMARK(Rivada2000Sites);
+
+// The bootstrap of one variable: 1000 replicates of a table of 20, 200 or
+// 2000 sites (lognormal site levels, 10 % multiplicative scatter of the
+// analyses), on 1 and 2 worker threads. Arguments: sites, threads.
+void Bootstrap1000(benchmark::State& state) {
+  static Design d;
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  const std::vector<float> site = measurements(static_cast<std::size_t>(n), 6);
+  std::mt19937 rng(7);
+  std::normal_distribution<float> scatter(0.0f, 0.1f);
+  d.nlabs = n;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= 2; ++j)
+      for (int k = 1; k <= 2; ++k) {
+        d.data[i][j][k] = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
+        d.dataln[i][j][k] = std::log(d.data[i][j][k]);
+      }
+  for (auto _ : state) {
+    const BootstrapIntervals b = bootstrap_robust(d, 1000, 1, 2.0f, 95.0, threads);
+    benchmark::DoNotOptimize(b.sd_measurement.lo);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(Bootstrap1000)
+    ->ArgNames({"sites", "threads"})
+    ->Args({20, 1})->Args({20, 2})
+    ->Args({200, 1})->Args({200, 2})
+    ->Args({2000, 1})->Args({2000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace velmaro

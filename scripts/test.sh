@@ -6,8 +6,9 @@
 # with a short fuzzing run.
 #
 # usage: scripts/test.sh [--long]
-#   --long  also runs the unit and end-to-end tests under valgrind, and the
-#           sweeps over all 2^32 floats (about a quarter of an hour)
+#   --long  also runs the unit and end-to-end tests under valgrind, the
+#           sweeps over all 2^32 floats (about a quarter of an hour) and the
+#           coverage simulations of the intervals (some minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 long=0
@@ -39,6 +40,10 @@ if [ $long = 1 ]; then
   cmake --preset linux64 -DVELMARO_EXHAUSTIVE=ON >/dev/null
   ctest --preset linux64 -L exhaustive
   cmake --preset linux64 -DVELMARO_EXHAUSTIVE=OFF >/dev/null
+  echo "== coverage of the intervals"
+  cmake --preset linux64 -DVELMARO_LONG_TESTS=ON >/dev/null
+  ctest --preset linux64 -L long -V
+  cmake --preset linux64 -DVELMARO_LONG_TESTS=OFF >/dev/null
   python3 fuzz/hostile_cases.py "valgrind -q --error-exitcode=99 $PWD/build/VELMARO4B_EN-64" tests/e2e
 fi
 echo "All tests passed."

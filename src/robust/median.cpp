@@ -26,14 +26,15 @@ namespace velmaro {
 // Both functions read at most median_capacity values: the robust analysis
 // never hands over a longer list, and the work lists hold no more. Values
 // past the first median_capacity are not read, and n is taken as
-// median_capacity. A count below 1 gives NaN. The work lists are static and
-// shared, like every array of the program: one call at a time.
+// median_capacity. A count below 1 gives NaN. The work lists are static, one
+// pair a thread (thread_local): the bootstrap's workers run the robust
+// analysis side by side, each with its own lists.
 
 namespace {
 
 // The insertion's work list, slots 1 to median_capacity; slot 0 is a spare
 // that keeps the slot numbers 1-based.
-float ws[median_capacity + 1];
+thread_local float ws[median_capacity + 1];
 
 // The selection's keys, one a value. Bits from the top:
 //   19 bits  run number: runs of values and the NaNs between them, in the
@@ -41,7 +42,7 @@ float ws[median_capacity + 1];
 //   32 bits  the value, ordered like the comparison (-0 taken as +0; 0 for
 //            a NaN, which is a run of its own);
 //   13 bits  index_mask minus the value's index: the later value first.
-std::uint64_t keys[median_capacity];
+thread_local std::uint64_t keys[median_capacity];
 
 constexpr int index_bits = 13;
 constexpr int value_bits = 32;

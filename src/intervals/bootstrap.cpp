@@ -1,0 +1,248 @@
+#include "intervals/bootstrap.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/fpenv.h"
+#include "robust/rivada.h"
+
+namespace velmaro {
+
+std::uint64_t mix64(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t SplitMix64::next() {
+  state += 0x9e3779b97f4a7c15u;
+  return mix64(state);
+}
+
+SplitMix64 replicate_stream(std::uint64_t seed, std::uint64_t r) { return SplitMix64{mix64(mix64(seed) + r)}; }
+
+std::uint64_t draw_below(SplitMix64& g, std::uint64_t n) {
+  // 2^64 mod n, computed in 64 bits as (2^64 - n) mod n.
+  const std::uint64_t threshold = (0 - n) % n;
+  for (;;) {
+    const std::uint64_t x = g.next();
+    if (x >= threshold) return x % n;
+  }
+}
+
+RobustFigures replicate_figures(const Anova& r, const RobustWork& w, float cf) {
+  RobustResult figures;
+  robust_figures(r, w, cf, figures);
+  RobustFigures f;
+  f.smo = figures.sd[measurement];
+  f.urel = figures.urel[2];
+  f.share_l = figures.share[geochemical];
+  f.share_b = figures.share[sampling];
+  f.share_e = figures.share[analytical];
+  return f;
+}
+
+Interval percentile_interval(std::vector<double> values, double P) {
+  Interval out;
+  // 1. Only the values that are numbers count.
+  values.erase(std::remove_if(values.begin(), values.end(), [](double x) { return std::isnan(x); }),
+               values.end());
+  if (values.empty() || !(P > 0.0 && P < 100.0)) return out;
+  std::sort(values.begin(), values.end());
+  // 2. Type 7: h = (m - 1) p, between the order statistics floor(h) and the
+  //    next one.
+  const double alpha = 1.0 - P / 100.0;
+  const auto quantile = [&values](double p) {
+    const double h = static_cast<double>(values.size() - 1) * p;
+    const std::size_t j = static_cast<std::size_t>(std::floor(h));
+    if (j + 1 >= values.size()) return values.back();
+    const double lo = values[j];
+    const double hi = values[j + 1];
+    const double fraction = h - static_cast<double>(j);
+    // (An order statistic hit exactly, or two equal ones, give that value:
+    // no 0 times infinity.)
+    if (fraction == 0.0 || lo == hi) return lo;
+    return lo + fraction * (hi - lo);
+  };
+  out.lo = quantile(alpha / 2.0);
+  out.hi = quantile(1.0 - alpha / 2.0);
+  return out;
+}
+
+namespace {
+
+// The five figures of a replicate, in the order they are kept.
+constexpr int figures = 5;
+
+// More workers than this would only take memory.
+constexpr int max_workers = 64;
+
+// One worker's storage: the resampled design and both analyses' arrays,
+// some megabytes, allocated once a worker.
+struct Replica {
+  Design d;
+  Anova r;
+  RobustWork w;
+};
+
+// What the workers share: the next replicate to take, the count of those
+// done (with the lock and the signal for the progress calls), and where each
+// replicate's figures go, by replicate index.
+struct Shared {
+  const Design* source = nullptr;
+  int replicates = 0;
+  std::uint64_t seed = 0;
+  float cf = 2.0f;
+  std::atomic<int> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::condition_variable signal;
+  int done = 0;
+  std::vector<float> values;  // figures a replicate, replicate by replicate
+};
+
+// Draws replicate b's sites into rd: n draws from the replicate's own
+// stream, each copying a whole site, values and logarithms.
+void resample(const Design& d, std::uint64_t seed, int b, Design& rd) {
+  const int n = d.nlabs;
+  rd.nlabs = n;
+  rd.nbatch = d.nbatch;
+  rd.nreps = d.nreps;
+  SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
+  for (int i = 1; i <= n; ++i) {
+    const int s = 1 + static_cast<int>(draw_below(g, static_cast<std::uint64_t>(n)));
+    for (int j = 1; j <= d.nbatch; ++j)
+      for (int k = 1; k <= d.nreps; ++k) {
+        rd.data[i][j][k] = d.data[s][j][k];
+        rd.dataln[i][j][k] = d.dataln[s][j][k];
+      }
+  }
+}
+
+// A worker: takes replicates until none is left.
+void run_worker(Shared& sh, Replica& x) {
+  for (;;) {
+    if (sh.stop.load()) return;
+    const int b = sh.next.fetch_add(1);
+    if (b >= sh.replicates) return;
+    resample(*sh.source, sh.seed, b, x.d);
+    anova(x.d, x.r);
+    rivada(x.d, x.r, x.w);
+    const RobustFigures f = replicate_figures(x.r, x.w, sh.cf);
+    float* out = &sh.values[static_cast<std::size_t>(b) * figures];
+    out[0] = f.smo;
+    out[1] = f.urel;
+    out[2] = f.share_l;
+    out[3] = f.share_b;
+    out[4] = f.share_e;
+    {
+      const std::lock_guard<std::mutex> hold(sh.lock);
+      ++sh.done;
+    }
+    sh.signal.notify_one();
+  }
+}
+
+// Waits for the workers, calling progress as the count of replicates done
+// moves on.
+void wait_with_progress(Shared& sh, const BootstrapProgress& progress) {
+  std::unique_lock<std::mutex> hold(sh.lock);
+  int reported = -1;
+  for (;;) {
+    sh.signal.wait(hold, [&] { return sh.done != reported; });
+    const int now = sh.done;
+    hold.unlock();
+    progress(now, sh.replicates);
+    hold.lock();
+    reported = now;
+    if (now == sh.replicates) return;
+  }
+}
+
+// The interval of figure f over all replicates.
+Interval figure_interval(const Shared& sh, int f, double P) {
+  std::vector<double> v;
+  v.reserve(static_cast<std::size_t>(sh.replicates));
+  for (int b = 0; b < sh.replicates; ++b)
+    v.push_back(static_cast<double>(sh.values[static_cast<std::size_t>(b) * figures + static_cast<std::size_t>(f)]));
+  return percentile_interval(std::move(v), P);
+}
+
+void run_bootstrap(BootstrapIntervals& out, const Design& d, int replicates, std::uint64_t seed, float cf,
+                   double P, int threads, const BootstrapProgress& progress) {
+  if (replicates < 1 || d.nlabs < 1) return;
+
+  // 1. The workers' storage, allocated here so that a failed allocation is
+  //    the caller's exception, before any thread runs. Not cleared: the
+  //    resampling writes every value that the analyses read, and the
+  //    analyses write their arrays before they read them.
+  const int workers = std::max(1, std::min({threads, replicates, max_workers}));
+  Shared sh;
+  sh.source = &d;
+  sh.replicates = replicates;
+  sh.seed = seed;
+  sh.cf = cf;
+  sh.values.assign(static_cast<std::size_t>(replicates) * figures, 0.0f);
+  std::vector<std::unique_ptr<Replica>> replicas;
+  for (int t = 0; t < workers; ++t) replicas.push_back(std::unique_ptr<Replica>(new Replica));
+
+  // 2. The workers. A thread that cannot be started leaves its share to the
+  //    others; with none started the caller does the work itself.
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(workers));
+  for (int t = 0; t < workers; ++t) {
+    try {
+      pool.emplace_back(run_worker, std::ref(sh), std::ref(*replicas[static_cast<std::size_t>(t)]));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (pool.empty()) {
+    run_worker(sh, *replicas[0]);
+    if (progress) progress(replicates, replicates);
+  } else {
+    // 3. Progress from this thread; the workers are joined whatever the
+    //    callback does.
+    try {
+      if (progress) wait_with_progress(sh, progress);
+    } catch (...) {
+      sh.stop.store(true);
+      for (std::thread& t : pool) t.join();
+      throw;
+    }
+    for (std::thread& t : pool) t.join();
+  }
+
+  // 4. The percentile intervals, figure by figure.
+  out.sd_measurement = figure_interval(sh, 0, P);
+  out.urel_measurement = figure_interval(sh, 1, P);
+  out.share_geochemical = figure_interval(sh, 2, P);
+  out.share_sampling = figure_interval(sh, 3, P);
+  out.share_analytical = figure_interval(sh, 4, P);
+}
+
+}  // namespace
+
+BootstrapIntervals bootstrap_robust(const Design& d, int replicates, unsigned long long seed, float cf,
+                                    double P, int threads, const BootstrapProgress& progress) {
+  const unsigned flags = fp_flags();
+  BootstrapIntervals out;
+  out.replicates = replicates < 0 ? 0 : replicates;
+  out.seed = seed;
+  try {
+    run_bootstrap(out, d, replicates, seed, cf, P, threads, progress);
+  } catch (...) {
+    fp_restore(flags);
+    throw;
+  }
+  fp_restore(flags);
+  return out;
+}
+
+}  // namespace velmaro
