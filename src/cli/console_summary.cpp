@@ -128,7 +128,7 @@ void title_lines(std::vector<std::string>& lines, int name_width, int shown_colu
   lines.push_back(titles);
 }
 
-std::vector<std::string> summary_lines(const TableSummary& t) {
+std::vector<std::string> summary_lines(const ConsoleTable& t) {
   std::vector<std::string> lines;
   // 1. The table, its size, and the folder of its results.
   lines.push_back(std::string(t.table) + ": " + counted(t.sites, "site", "sites") + ", " +
@@ -233,7 +233,7 @@ std::string shown_name(std::string_view name, int width) {
   return shown.substr(0, cut) + "...";
 }
 
-std::vector<std::string> console_summary(const TableSummary& t) {
+std::vector<std::string> console_summary(const ConsoleTable& t) {
   // A subnormal k or P, or interval limit, would raise the denormal flag in
   // std::to_chars; the summary is written after the analyses, whose flags
   // stand.

@@ -29,7 +29,7 @@ constexpr int name_width_max = 24;
 // where the console's last screen shows them.
 constexpr int titles_again_after = 40;
 
-struct TableSummary {
+struct ConsoleTable {
   std::string_view table;   // as named on the command line
   std::string_view folder;  // where its results went
   int sites = 0;
@@ -42,7 +42,7 @@ struct TableSummary {
 
 // The lines, without line ends. Leaves the floating-point flags as it found
 // them.
-std::vector<std::string> console_summary(const TableSummary& t);
+std::vector<std::string> console_summary(const ConsoleTable& t);
 
 // A name as its column shows it, not padded: control characters as "?", at
 // most `width` characters (UTF-8 characters where the name is valid UTF-8,

@@ -16,11 +16,11 @@ void float_cell(std::string& out, float x) {
   if (std::string_view(text, static_cast<std::size_t>(n)) != "nan") out.append(text, static_cast<std::size_t>(n));
 }
 
-void double_cell(std::string& out, double x) {
-  char text[shortest_double_width];
-  const int n = shortest(text, x);
-  if (std::string_view(text, static_cast<std::size_t>(n)) != "nan") out.append(text, static_cast<std::size_t>(n));
-}
+// The intervals are worked in double precision with the system's
+// mathematical library, whose last bits differ between Linux and Windows:
+// given to single precision, like every other figure, they read the same
+// on every build.
+void double_cell(std::string& out, double x) { float_cell(out, static_cast<float>(x)); }
 
 }  // namespace
 

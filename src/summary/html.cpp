@@ -129,13 +129,19 @@ std::string pct(double x) {
   return std::string(text, r.ptr) + "\u2009%";
 }
 
+// An interval's limit to single precision, as in the summary files: the
+// same on every build, whatever the last bits of the system's mathematical
+// library.
+double single(double x) { return static_cast<double>(static_cast<float>(x)); }
+
 // A single double: four significant digits, the exact text as its title.
-void interval_end(std::string& out, double x) {
+void interval_end(std::string& out, double wide) {
+  const double x = single(wide);
   if (!finite(x)) {
     out += rounded(x, 4);
     return;
   }
-  out += "<i title=\"" + shortest(x) + "\">" + rounded(x, 4) + "</i>";
+  out += "<i title=\"" + shortest(static_cast<float>(x)) + "\">" + rounded(x, 4) + "</i>";
 }
 
 // An interval cell, or an empty one: both ends with four significant
@@ -145,8 +151,10 @@ void interval_cell(std::string& out, const Interval* ci) {
     out += "<td>";
     return;
   }
-  out += "<td class=\"ci\" title=\"" + shortest(ci->lo) + " \u2013 " + shortest(ci->hi) + "\">" +
-         rounded(ci->lo, 4) + " \u2013 " + rounded(ci->hi, 4);
+  const float lo = static_cast<float>(ci->lo);
+  const float hi = static_cast<float>(ci->hi);
+  out += "<td class=\"ci\" title=\"" + shortest(lo) + " \u2013 " + shortest(hi) + "\">" +
+         rounded(static_cast<double>(lo), 4) + " \u2013 " + rounded(static_cast<double>(hi), 4);
 }
 
 void name_html(std::string& out, const std::string& name) {

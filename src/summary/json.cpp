@@ -34,15 +34,9 @@ Json number(float x) {
   return d;
 }
 
-Json number(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  if ((b & 0x7ff0000000000000u) == 0x7ff0000000000000u) {
-    if ((b & 0x000fffffffffffffu) != 0) return nullptr;
-    return (b >> 63) != 0 ? "-inf" : "inf";
-  }
-  return x;
-}
+// A double figure (an interval's limit) to single precision, as in the CSV
+// file: the same text on every build.
+Json number(double x) { return number(static_cast<float>(x)); }
 
 const char* end_name(LevelEnd end) {
   switch (end) {

@@ -34,8 +34,8 @@ VariableResult figures() {
   return r;
 }
 
-TableSummary summary_of(const std::vector<VariableResult>& results, const std::vector<std::string>& names) {
-  TableSummary t;
+ConsoleTable summary_of(const std::vector<VariableResult>& results, const std::vector<std::string>& names) {
+  ConsoleTable t;
   t.table = "lead.csv";
   t.folder = "lead-results";
   t.sites = 24;
@@ -61,7 +61,7 @@ TEST(ConsoleSummary, OneVariable) {
 TEST(ConsoleSummary, KAndPAsTyped) {
   const std::vector<VariableResult> results = {figures()};
   const std::vector<std::string> names = {"Cu"};
-  TableSummary t = summary_of(results, names);
+  ConsoleTable t = summary_of(results, names);
   t.cf = 1.96f;
   t.cl = 99.73f;
   t.sites = 1;
@@ -71,7 +71,7 @@ TEST(ConsoleSummary, KAndPAsTyped) {
 }
 
 TEST(ConsoleSummary, NoVariablesNoTable) {
-  TableSummary t;
+  ConsoleTable t;
   t.table = "data/empty.csv";
   t.folder = "data/empty-results";
   EXPECT_EQ(console_summary(t),
@@ -217,7 +217,7 @@ TEST(ConsoleSummary, LeavesTheFloatingPointFlagsAsTheyWere) {
   results[0].bootstrap.replicates = 10;
   results[0].bootstrap.urel_measurement = {4.9e-320, 1.0};  // subnormal: the denormal flag
   const std::vector<std::string> names = {"Cu"};
-  TableSummary t = summary_of(results, names);
+  ConsoleTable t = summary_of(results, names);
   t.cf = 1e-40f;  // subnormal
   fp_clear();
   const std::vector<std::string> lines = console_summary(t);

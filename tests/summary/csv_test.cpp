@@ -173,12 +173,12 @@ TEST(SummaryCsv, RunCellsAndIntervals) {
   v.bootstrap.share_sampling = {12.5, 40.0};
   m = cells(summary_csv(one(v)));
   EXPECT_EQ(m["c_sd_analytical_lo"], "0.1");
-  EXPECT_EQ(m["c_sd_analytical_hi"], "0.6666666666666666");
+  EXPECT_EQ(m["c_sd_analytical_hi"], "0.6666667");
   EXPECT_EQ(m["c_sd_sampling_lo"], "0");
   EXPECT_EQ(m["c_sd_sampling_hi"], "inf");
   EXPECT_EQ(m["c_sd_measurement_lo"], "");
   EXPECT_EQ(m["c_dof_measurement"], "7.25");
-  EXPECT_EQ(m["c_k_t"], "2.3646242510102993");
+  EXPECT_EQ(m["c_k_t"], "2.3646243");
   EXPECT_EQ(m["r_share_sampling_lo"], "12.5");
   EXPECT_EQ(m["r_share_sampling_hi"], "40");
   EXPECT_EQ(m["r_sd_measurement_lo"], "");
