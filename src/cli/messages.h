@@ -1,0 +1,28 @@
+// What the command line says about a table it could not analyse.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/table.h"
+
+namespace velmaro {
+
+// The lines, without line ends, that name the table and say what its checks
+// found, with a hint on how to mend it.
+//   line count -> "lead.csv: refused: 4001 data lines after the header, not a
+//                  multiple of 4 (four lines a site) ..."
+std::vector<std::string> refusal_lines(std::string_view table, const Refusal& why);
+
+// The line after an error that ended a table's analysis (the error itself
+// is written where it happens).
+std::string not_analysed_line(std::string_view table);
+
+// The line that asks for Enter before the window closes.
+std::string_view press_enter_line();
+
+// A line that tells where the bootstrap stands: "lead.csv: Cu: bootstrap 40 %".
+std::string progress_line(std::string_view table, std::string_view variable, int done, int total);
+
+}  // namespace velmaro
