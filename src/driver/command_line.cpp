@@ -152,6 +152,7 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
 }  // namespace
 
 int run_command_line(Run& r, const std::vector<std::string>& args) {
+  binary_standard_streams();
   const Parsed parsed = parse_options(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
   int status = 0;
   switch (parsed.action) {

@@ -26,18 +26,22 @@ MemorySource memory_source;
 
 }  // namespace
 
-void open_console(Console& console) {
+void binary_standard_streams() {
 #ifdef _WIN32
-  // Binary mode on all three: the program writes CR LF itself, which text
-  // mode would turn into CR CR LF, and text mode would also take a CR LF
-  // typed or piped in apart from the line rules and stop at a Ctrl-Z.
-  // Standard error carries the messages and the note, with the same bytes.
+  // Binary mode on all three: the program writes its line ends itself, which
+  // text mode would change (CR LF into CR CR LF), and text mode would also
+  // take a CR LF typed or piped in apart from the line rules and stop at a
+  // Ctrl-Z. Every build writes the same bytes.
   std::fflush(stdout);
   std::fflush(stderr);
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
+}
+
+void open_console(Console& console) {
+  binary_standard_streams();
   if (memory_source.data != nullptr)
     open_memory(console.in, "standard input", memory_source.data, memory_source.size);
   else

@@ -15,6 +15,9 @@ struct Console {
 };
 
 void open_console(Console& console);
+// Standard input, output and error in binary mode (Windows): the bytes
+// written are the bytes that arrive.
+void binary_standard_streams();
 // Whether standard error is a terminal (where a progress bar may be drawn).
 bool stderr_is_terminal();
 // A console that shows nothing and never waits: runs driven by the command

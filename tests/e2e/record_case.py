@@ -27,7 +27,8 @@ def main():
     work = tempfile.mkdtemp(prefix='record-')
     try:
         prepare(case_dir, work)
-        p = subprocess.run(program, cwd=work, input=read(os.path.join(case_dir, 'stdin.txt')),
+        args = [a.decode() for a in read(os.path.join(case_dir, 'args.txt')).splitlines()]
+        p = subprocess.run(program + args, cwd=work, input=read(os.path.join(case_dir, 'stdin.txt')),
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
         expect = os.path.join(case_dir, 'expect')
         shutil.rmtree(expect, ignore_errors=True)

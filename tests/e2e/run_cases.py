@@ -6,6 +6,7 @@ usage: run_cases.py [--emulated] [--only NAME ...] PROGRAM... CASES_DIR
 Every folder under CASES_DIR is one case:
   case.txt             what the case shows (first line: a short title)
   stdin.txt            the console answers, fed on standard input
+  args.txt             optional: the program's arguments, one a line
   input/               the files in the working folder before the run
   expect/status.txt    0; 3 for a table refused by its checks; or "error" for the
                        I/O layer's end (status 1)
@@ -102,8 +103,9 @@ def run_case(program, case_dir, emulated, timeout, no_note=False):
     work = tempfile.mkdtemp(prefix='e2e-')
     try:
         prepare(case_dir, work)
+        args = [a.decode() for a in read(os.path.join(case_dir, 'args.txt')).splitlines()]
         try:
-            p = subprocess.run(program, cwd=work, input=read(os.path.join(case_dir, 'stdin.txt')),
+            p = subprocess.run(program + args, cwd=work, input=read(os.path.join(case_dir, 'stdin.txt')),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
         except subprocess.TimeoutExpired:
             return ['no end within %d s' % timeout]
