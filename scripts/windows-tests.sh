@@ -30,3 +30,18 @@ cmake --preset win64 >/dev/null
 cmake --build --preset win64
 echo "== win64 tests under wine64"
 ctest --preset win64 -L 'unit|e2e' -j2
+
+# The command line under wine64: a table in a folder whose name is not ASCII,
+# named by its path; the results go beside it.
+echo "== win64 command line, a folder with a non-ASCII name"
+work=$(mktemp -d)
+mkdir -p "$work/Böden Zoë"
+cp examples/nitrate-lettuce.csv "$work/Böden Zoë/nitrat.csv"
+exe=$PWD/build-win64/VELMARO4B_EN-64.exe
+(cd "$work" && $wine64 "$exe" -q "Böden Zoë/nitrat.csv" </dev/null)
+for f in resultsX.txt NitrateX.TXT summary.csv report.html; do
+  test -f "$work/Böden Zoë/nitrat-results/$f" || { echo "missing: $f"; exit 1; }
+done
+cmp "$work/Böden Zoë/nitrat-results/resultsX.txt" tests/e2e/cases/published-example/expect/files/resultsX.txt
+rm -rf "$work"
+echo "ok"
