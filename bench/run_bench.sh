@@ -3,7 +3,7 @@
 # prints the median wall time, user time, system time and peak memory of
 # several runs of each.
 #
-#   bench/run_bench.sh [-r RUNS] [-s SEED] [-t SIZES] [-w FOLDER] [-k] [PROGRAM]
+#   bench/run_bench.sh [-r RUNS] [-s SEED] [-t SIZES] [-m MODE] [-w FOLDER] [-k] [PROGRAM]
 #
 #   PROGRAM    the program to run (default: build/VELMARO4B_EN-64 of this
 #              checkout); it is not built here
@@ -11,6 +11,12 @@
 #   -s SEED    seed of the generated tables (default 1)
 #   -t SIZES   tables as SITESxVARIABLES, blank-separated
 #              (default "2000x499 2000x50 200x499 20x10")
+#   -m MODE    how the program is run (default dialogue):
+#                dialogue      the questions answered on standard input
+#                command       the command line, with summary.csv,
+#                              summary.json and report.html
+#                no-report     the command line with --no-report
+#                bootstrap:B   the command line with --bootstrap B
 #   -w FOLDER  scratch folder for the tables and the runs (default: a new
 #              folder under ${TMPDIR:-/tmp}, removed at the end)
 #   -k         keep the scratch folder and every run's files
@@ -18,7 +24,8 @@
 # Every run starts in a folder of its own with a copy (hard link) of the
 # table and answers the dialogue on standard input: the table's name, the
 # coverage factor 2, the confidence level 95 and an empty line for the wait
-# for Enter. Needs bash, python3, coreutils, awk and GNU time
+# for Enter; or, in the command-line modes, names the table with -o . (the
+# results in the same folder). Needs bash, python3, coreutils, awk and GNU time
 # (/usr/bin/time, Debian package "time"); nothing else.
 set -euo pipefail
 
@@ -28,6 +35,7 @@ repo_dir=$(dirname "$bench_dir")
 runs=5
 seed=1
 sizes="2000x499 2000x50 200x499 20x10"
+mode=dialogue
 scratch=""
 keep=0
 
@@ -37,8 +45,9 @@ usage() {
 }
 
 # 1. options and the program
-while getopts "r:s:t:w:kh" opt; do
+while getopts "r:s:t:m:w:kh" opt; do
   case $opt in
+    m) mode=$OPTARG ;;
     r) runs=$OPTARG ;;
     s) seed=$OPTARG ;;
     t) sizes=$OPTARG ;;
@@ -56,6 +65,13 @@ case $runs in
 esac
 case $seed in
   '' | *[!0-9]*) echo "run_bench.sh: -s needs a whole number" >&2; exit 2 ;;
+esac
+case $mode in
+  dialogue) args=() ;;
+  command) args=(-q -o . table.csv) ;;
+  no-report) args=(-q --no-report -o . table.csv) ;;
+  bootstrap:[0-9]*) args=(-q --bootstrap "${mode#bootstrap:}" -o . table.csv) ;;
+  *) echo "run_bench.sh: unknown mode '$mode'" >&2; exit 2 ;;
 esac
 for size in $sizes; do
   case $size in
@@ -122,6 +138,7 @@ field_of() {
 echo "program:  $program"
 echo "cpu:      $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || echo unknown)"
 echo "runs:     $runs per table, seed $seed, scratch $scratch"
+echo "mode:     $mode"
 echo
 
 results=()
@@ -147,7 +164,7 @@ for size in $sizes; do
     ln "$table" "$dir/table.csv" 2>/dev/null || cp "$table" "$dir/table.csv"
     rc=0
     (cd "$dir" && printf 'table.csv\n2\n95\n\n' |
-      /usr/bin/time -v -o time.txt "$program" >stdout.txt 2>stderr.txt) || rc=$?
+      /usr/bin/time -v -o time.txt "$program" "${args[@]}" >stdout.txt 2>stderr.txt) || rc=$?
     if [ "$rc" -ne 0 ] || [ ! -f "$dir/resultsX.txt" ]; then
       echo "run_bench.sh: run $i of $size failed (exit status $rc); its files are in $dir" >&2
       tail -n 5 "$dir/stderr.txt" >&2 || true

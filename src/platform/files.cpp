@@ -247,14 +247,10 @@ void reset_reader(TextIn& in) {
 
 }  // namespace
 
-void open_in(TextIn& in, std::string_view name) {
-  const SysName sys = sys_name(name);
-  keep_name(in, name);
-  const int fd = sys_open(sys.text, read_flags);
-  if (fd < 0) {
-    if (is_folder_name(sys.text)) fail(IoError::is_folder, name);
-    fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, name);
-  }
+namespace {
+
+// An input file opened as fd becomes `in`; a folder ends the run.
+void take_input(TextIn& in, int fd, std::string_view name) {
   if (is_folder_fd(fd)) {
     sys_close(fd);
     fail(IoError::is_folder, name);
@@ -263,6 +259,19 @@ void open_in(TextIn& in, std::string_view name) {
   in.id = identity_of_fd(fd);
   reset_reader(in);
   enlist(open_ins, &in);
+}
+
+}  // namespace
+
+void open_in(TextIn& in, std::string_view name) {
+  const SysName sys = sys_name(name);
+  keep_name(in, name);
+  const int fd = sys_open(sys.text, read_flags);
+  if (fd < 0) {
+    if (is_folder_name(sys.text)) fail(IoError::is_folder, name);
+    fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, name);
+  }
+  take_input(in, fd, name);
 }
 
 void skip_byte_order_mark(TextIn& in) {
@@ -562,14 +571,7 @@ void open_in_path(TextIn& in, std::string_view path) {
   const int fd = ::open(name.c_str(), read_flags);
   if (fd < 0) fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, path);
 #endif
-  if (is_folder_fd(fd)) {
-    sys_close(fd);
-    fail(IoError::is_folder, path);
-  }
-  in.fd = fd;
-  in.id = identity_of_fd(fd);
-  reset_reader(in);
-  enlist(open_ins, &in);
+  take_input(in, fd, path);
 }
 
 void set_output_folder(std::string_view folder) {
