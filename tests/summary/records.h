@@ -1,6 +1,5 @@
 // Result records for the summary tests: computed by the program's own
-// analyses from a table, the way the report blocks compute their figures,
-// or from a generated set of tables.
+// analyses from a table, or from a generated set of tables.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +15,8 @@ namespace velmaro {
 using SiteValues = std::vector<float>;
 
 // Runs the classical and the robust analysis on the values and fills the
-// record with the figures exactly as classical_block and robust_block
-// compute what they print. The robust levels' ends are known only in part
-// (rivada keeps the passes): a level that made max_passes passes ended by
-// the bound, one whose mean square is not a number by that, the others
-// count as exact.
+// record with their figures (classical_figures, robust_figures), as the
+// variable loop does.
 VariableResult analysed(const std::string& name, const std::vector<SiteValues>& sites, float cf,
                         float cl);
 
