@@ -26,22 +26,6 @@ std::string_view without_trailing_blanks(const char* text, int n) {
   return {text, static_cast<std::size_t>(n)};
 }
 
-// Reads the next variable into slot `next` (its null values keep what slot
-// `before` holds) and, when it was read whole, runs both analyses into the
-// slot's record. Touches nothing but the slot and the two work files, so it
-// may run on the second thread while the other slot's report is written.
-void load_and_analyse(Phase2& p, int before, int next, float cf) {
-  Loaded& l = p.loaded[next];
-  load_variable(p.anov, p.anovln, p.design[before], p.design[next], l);
-  if (l.stop != Loaded::Stop::none) return;
-  const Design& d = p.design[next];
-  VariableResult& v = p.result[next];
-  anova(d, p.anova[next]);
-  classical_figures(p.anova[next], d, cf, v.classical);
-  rivada(d, p.anova[next], p.work[next]);
-  robust_figures(p.anova[next], p.work[next], cf, v.robust);
-}
-
 }  // namespace
 
 void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
@@ -52,25 +36,23 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   open_in(p.anovln, anovln_name);
   open_out(p.results, results_name);
 
-  // The first variable is read and analysed into slot 0; while the report
-  // of variable ib is written from slot (ib - 1) % 2, the next variable is
-  // read and analysed into the other slot on the second core. Only the
-  // report's writing follows the order of the steps below: the analyses
-  // read nothing but the design arrays, and a value that could not be read
-  // is reported at step 7, where the reading of its variable stands.
-  Worker ahead;
-  if (ncol >= 1) load_and_analyse(p, 1, 0, cf);
+  // The first variable is read into design 0; while variable ib is analysed
+  // from design ib % 2, the next one is read into the other.
+  Worker reader;
+  if (ncol >= 1) load_variable(p.anov, p.anovln, p.design[1], p.design[0], p.loaded[0]);
   for (int ib = 1; ib <= ncol; ++ib) {
-    ahead.join();
+    reader.join();
     const int now = (ib - 1) % 2;
     const Design& d = p.design[now];
     const Loaded& l = p.loaded[now];
     if (l.stop == Loaded::Stop::none && ib < ncol)
-      ahead.start([&p, now, cf] { load_and_analyse(p, now, 1 - now, cf); });
+      reader.start([&p, now] {
+        load_variable(p.anov, p.anovln, p.design[now], p.design[1 - now], p.loaded[1 - now]);
+      });
 
     // 1-3. The name.
     if (l.stop == Loaded::Stop::name) fail_at_end(*l.file);
-    VariableResult& v = p.result[now];
+    VariableResult& v = p.result;
     std::memcpy(v.field, l.field, sizeof v.field);
     v.sites = nsample;
     v.cf = cf;
@@ -91,7 +73,11 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
     // 7. The design arrays, as read from the work files.
     if (l.stop == Loaded::Stop::values) fail_read(*l.file, l.result);
 
-    // 8-9. Both analyses have filled the record; their blocks.
+    // 8-9. Both analyses into the record, then their blocks.
+    anova(d, p.anova);
+    classical_figures(p.anova, d, cf, v.classical);
+    rivada(d, p.anova, p.work);
+    robust_figures(p.anova, p.work, cf, v.robust);
     if (p.hook) p.hook(d, v);
     classical_block(v, p.results, p.own);
     robust_title(p.results, p.own);
@@ -105,7 +91,7 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
     close_out(p.own);
     close_out(p.chart);
   }
-  ahead.join();
+  reader.join();
 
   close_in(p.anov);
   close_in(p.anovln);

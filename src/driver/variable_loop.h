@@ -20,17 +20,16 @@ constexpr std::string_view results_name = "resultsX.txt";
 // only later outputs show.
 using VariableHook = std::function<void(const Design&, VariableResult&)>;
 
-// The files and arrays of the second phase, two of each: one variable's
-// report is written from one slot while the next variable is read and
-// analysed into the other.
+// The files and arrays of the second phase. Two design arrays: one variable
+// is analysed from one while the next is read into the other.
 struct Phase2 {
   TextIn control, anov, anovln;
   TextOut results, own, chart;
   Design design[2];
   Loaded loaded[2];
-  Anova anova[2];
-  RobustWork work[2];
-  VariableResult result[2];
+  Anova anova;
+  RobustWork work;
+  VariableResult result;
   VariableHook hook;  // may be empty
 };
 
