@@ -20,6 +20,7 @@
 #include "platform/fpenv.h"
 #include "platform/process.h"
 #include "platform/worker.h"
+#include "report/lines.h"
 #include "staging/workfiles.h"
 #include "summary/summary.h"
 
@@ -73,11 +74,6 @@ class Progress {
   bool drawn_ = false;
 };
 
-std::string trimmed(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return std::string(name);
-}
-
 // One table: its analysis into `folder`, then the console summary and the
 // summary files. Returns the table's status.
 int analyse_one(Run& r, const Options& o, const std::string& table, const std::string& folder) {
@@ -97,7 +93,7 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
     if (o.bootstrap > 0) {
-      Progress progress(table, trimmed(std::string_view(v.field, field_length)));
+      Progress progress(table, without_trailing_blanks(v.field, field_length));
       v.bootstrap = bootstrap_robust(d, o.bootstrap, o.seed, v.cf, static_cast<double>(v.cl),
                                      static_cast<int>(cores), std::ref(progress));
     }
@@ -105,12 +101,8 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   };
 
   int status = 0;
-  bool made = true;
   try {
-    if (!make_folder(folder)) {
-      made = false;
-      fail(IoError::open_failed, folder);
-    }
+    if (!make_folder(folder)) fail(IoError::open_failed, folder);
     open_silent_console(r.console);
     open_in_path(r.input, table);
     summary.table_bytes = size_of(r.input);
@@ -129,7 +121,6 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   close_all();
   set_output_folder({});
   r.phase2.hook = nullptr;
-  static_cast<void>(made);
 
   if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
   else if (status != 0) put_lines(stderr, {not_analysed_line(table)});

@@ -18,11 +18,7 @@ void ask_number(Console& console, Say question, float& value) {
   read_free_or_fail(console.in, &value, 1);
 }
 
-std::string_view file_name(const char* afile) {
-  int n = afile_length;
-  while (n > 0 && afile[n - 1] == ' ') --n;
-  return {afile, static_cast<std::size_t>(n)};
-}
+std::string_view file_name(const char* afile) { return without_trailing_blanks(afile, afile_length); }
 
 }  // namespace
 

@@ -21,11 +21,6 @@ void read_text_or_fail(TextIn& in, char* out, int w) {
   if (!read_text(in, out, w)) fail_at_end(in);
 }
 
-std::string_view without_trailing_blanks(const char* text, int n) {
-  while (n > 0 && text[n - 1] == ' ') --n;
-  return {text, static_cast<std::size_t>(n)};
-}
-
 }  // namespace
 
 void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {

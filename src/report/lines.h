@@ -11,6 +11,12 @@
 
 namespace velmaro {
 
+// A text read with width w (padded with blanks) without its padding.
+inline std::string_view without_trailing_blanks(const char* text, int w) {
+  while (w > 0 && text[w - 1] == ' ') --w;
+  return {text, static_cast<std::size_t>(w)};
+}
+
 inline void put_text(TextOut& out, std::string_view text) { put(out, text.data(), text.size()); }
 
 // Integer field Iw.
