@@ -7,6 +7,7 @@
 #include "platform/bits.h"
 #include "platform/fpenv.h"
 #include "report/fields.h"
+#include "report/shortest.h"
 
 namespace velmaro {
 
@@ -81,20 +82,8 @@ void put_double(std::string& line, const Column& c, double x) {
   right_aligned(line, c.width, std::string_view(text, static_cast<std::size_t>(len)));
 }
 
-// The shortest text that reads back as x: "2", "2.5", "99.9".
-std::string shortest(float x) {
-  char text[32];
-  return {text, std::to_chars(text, text + sizeof text, x).ptr};
-}
-
-template <class Int>
-std::string whole(Int n) {
-  char digits[24];
-  return {digits, std::to_chars(digits, digits + sizeof digits, n).ptr};
-}
-
 std::string counted(int n, std::string_view one, std::string_view many) {
-  return whole(n) + " " + std::string(n == 1 ? one : many);
+  return integer_text(n) + " " + std::string(n == 1 ? one : many);
 }
 
 // The two title lines over the columns, the name column `name_width` wide.
@@ -152,7 +141,7 @@ std::vector<std::string> summary_lines(const ConsoleTable& t) {
   if (bootstrap != nullptr) {
     lines.push_back("interval of U' at P: bootstrap of the robust U', " +
                     counted(bootstrap->replicates, "resampling", "resamplings") + ", seed " +
-                    whole(bootstrap->seed));
+                    integer_text(bootstrap->seed));
   } else if (classical) {
     lines.push_back("interval of U' at P: confidence interval of the classical U'");
   }

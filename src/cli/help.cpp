@@ -1,8 +1,7 @@
 #include "cli/help.h"
 
-#include <charconv>
-
 #include "cli/options.h"
+#include "report/shortest.h"
 
 // The build passes the program's name and the project's version.
 #ifndef VELMARO_PROGRAM_NAME
@@ -13,15 +12,6 @@
 #endif
 
 namespace velmaro {
-
-namespace {
-
-std::string seed_text(std::uint64_t seed) {
-  char digits[24];
-  return {digits, std::to_chars(digits, digits + sizeof digits, seed).ptr};
-}
-
-}  // namespace
 
 std::string_view program_name() { return VELMARO_PROGRAM_NAME; }
 std::string_view program_version() { return VELMARO_VERSION; }
@@ -71,7 +61,7 @@ std::vector<std::string> help_lines() {
       "      --bootstrap B        intervals from B resamplings of the sites",
       "                           (a whole number, 1 or more, for example 1000)",
       "      --seed S             seed of the resampling, 0 to 18446744073709551615",
-      "                           (default " + seed_text(default_seed) + ")",
+      "                           (default " + integer_text(default_seed) + ")",
       "  -h, --help               show this help and end",
       "      --version            show the version and the build, and end",
       "",

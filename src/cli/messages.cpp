@@ -1,44 +1,33 @@
 #include "cli/messages.h"
 
-#include <charconv>
-
 #include "report/shortest.h"
 
 namespace velmaro {
-
-namespace {
-
-std::string integer(long n) {
-  char digits[24];
-  return {digits, std::to_chars(digits, digits + sizeof digits, n).ptr};
-}
-
-}  // namespace
 
 std::vector<std::string> refusal_lines(std::string_view table, const Refusal& why) {
   const std::string name(table);
   using Check = Refusal::Check;
   switch (why.check) {
     case Check::line_count:
-      return {name + ": refused: " + integer(why.data_lines) +
+      return {name + ": refused: " + integer_text(why.data_lines) +
                   " data lines after the header, not a multiple of 4",
               "  every site takes four lines (sample 1 analyses 1 and 2, sample 2 analyses 1 and 2);",
               "  look for a missing or extra line, or an empty line inside or at the end"};
     case Check::no_comma:
       if (why.semicolons > 0 || why.tabs > 0)
         return {name + ": refused: the header line holds no comma but " +
-                    (why.semicolons > 0 ? integer(why.semicolons) + " semicolons" : integer(why.tabs) + " tabs"),
+                    (why.semicolons > 0 ? integer_text(why.semicolons) + " semicolons" : integer_text(why.tabs) + " tabs"),
                 std::string("  the table seems saved with ") +
                     (why.semicolons > 0 ? "semicolons" : "tabs") +
                     " between its fields: save it as comma-separated text (CSV)"};
       return {name + ": refused: the header line holds no comma",
               "  the header names the variables, then the title of the site column, separated by commas"};
     case Check::too_many_variables:
-      return {name + ": refused: the header names " + integer(why.variables) +
+      return {name + ": refused: the header names " + integer_text(why.variables) +
                   " variables, more than 499",
               "  split the table into tables of at most 499 variables"};
     case Check::too_many_sites:
-      return {name + ": refused: " + integer(why.data_lines / 4) + " sites, more than 2000",
+      return {name + ": refused: " + integer_text(why.data_lines / 4) + " sites, more than 2000",
               "  split the table into tables of at most 2000 sites"};
     case Check::site: {
       std::string lines;
@@ -48,10 +37,10 @@ std::vector<std::string> refusal_lines(std::string_view table, const Refusal& wh
           lines += j == 3 ? " and " : ", ";
           ids += ", ";
         }
-        lines += integer(why.lines[j]);
+        lines += integer_text(why.lines[j]);
         ids += shortest(why.identifiers[j]);
       }
-      return {name + ": refused: the four lines of site " + integer(why.site) + " (lines " + lines +
+      return {name + ": refused: the four lines of site " + integer_text(why.site) + " (lines " + lines +
                   ") carry different site identifiers: " + ids,
               "  the four lines of a site must carry the same identifier; look for a missing or extra",
               "  line before them, or a value missing from a line (every value column must be filled)"};
@@ -70,7 +59,7 @@ std::string_view press_enter_line() { return "Press Enter to close this window";
 
 std::string progress_line(std::string_view table, std::string_view variable, int done, int total) {
   const long percent = total > 0 ? 100L * done / total : 100;
-  return std::string(table) + ": " + std::string(variable) + ": bootstrap " + integer(percent) + " %";
+  return std::string(table) + ": " + std::string(variable) + ": bootstrap " + integer_text(percent) + " %";
 }
 
 }  // namespace velmaro

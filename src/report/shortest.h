@@ -13,6 +13,7 @@
 // raise the denormal flag, which the note at a stop would name).
 #pragma once
 
+#include <charconv>
 #include <string>
 
 namespace velmaro {
@@ -28,5 +29,12 @@ int shortest(char* out, double x);
 
 std::string shortest(float x);
 std::string shortest(double x);
+
+// The decimal text of a whole number: 4001 -> "4001".
+template <class Int>
+std::string integer_text(Int n) {
+  char digits[24];
+  return {digits, std::to_chars(digits, digits + sizeof digits, n).ptr};
+}
 
 }  // namespace velmaro
