@@ -14,6 +14,31 @@ float square_of_difference(float x, float y) {
   return diff * diff;
 }
 
+// The single-precision value nearest to e, the base of the expanded
+// uncertainty factors.
+constexpr float en = 2.7182817f;
+
+// Whether a difference of mean squares was below zero or not a number, so
+// that pos() gave zero in its place. Looked at through its bits: no flag.
+bool set_to_zero(float difference) {
+  const std::uint32_t b = bits_of(difference);
+  const std::uint32_t magnitude = b & 0x7fffffffu;
+  return magnitude > 0x7f800000u || ((b & 0x80000000u) != 0 && magnitude != 0);
+}
+
+// Values that are zero or below: they have no logarithm.
+int nonpositive(const Design& d) {
+  int n = 0;
+  for (int i = 1; i <= d.nlabs; ++i)
+    for (int j = 1; j <= d.nbatch; ++j)
+      for (int k = 1; k <= d.nreps; ++k) {
+        const std::uint32_t b = bits_of(d.data[i][j][k]);
+        const std::uint32_t magnitude = b & 0x7fffffffu;
+        if (magnitude == 0 || ((b & 0x80000000u) != 0 && magnitude <= 0x7f800000u)) ++n;
+      }
+  return n;
+}
+
 }  // namespace
 
 void anova(const Design& d, Anova& r) {
@@ -104,39 +129,6 @@ void anova(const Design& d, Anova& r) {
   r.smp = (r.sb * r.sb / r.sr) * 100.0f + (r.se * r.se / r.sr) * 100.0f;
 }
 
-}  // namespace velmaro
-
-namespace velmaro {
-
-namespace {
-
-// The single-precision value nearest to e, the base of the expanded
-// uncertainty factors.
-constexpr float en = 2.7182817f;
-
-// Whether a difference of mean squares was below zero or not a number, so
-// that pos() gave zero in its place. Looked at through its bits: no flag.
-bool set_to_zero(float difference) {
-  const std::uint32_t b = bits_of(difference);
-  const std::uint32_t magnitude = b & 0x7fffffffu;
-  return magnitude > 0x7f800000u || ((b & 0x80000000u) != 0 && magnitude != 0);
-}
-
-// Values that are zero or below: they have no logarithm.
-int nonpositive(const Design& d) {
-  int n = 0;
-  for (int i = 1; i <= d.nlabs; ++i)
-    for (int j = 1; j <= d.nbatch; ++j)
-      for (int k = 1; k <= d.nreps; ++k) {
-        const std::uint32_t b = bits_of(d.data[i][j][k]);
-        const std::uint32_t magnitude = b & 0x7fffffffu;
-        if (magnitude == 0 || ((b & 0x80000000u) != 0 && magnitude <= 0x7f800000u)) ++n;
-      }
-  return n;
-}
-
-}  // namespace
-
 void classical_figures(const Anova& r, const Design& d, float cf, ClassicalResult& c) {
   c.ybar = r.ybar;
   c.ssl = r.ssl;
@@ -145,14 +137,7 @@ void classical_figures(const Anova& r, const Design& d, float cf, ClassicalResul
   c.msl = r.msl;
   c.msb = r.msb;
   c.mse = r.mse;
-  c.sd[geochemical] = r.sl;
-  c.sd[sampling] = r.sb;
-  c.sd[analytical] = r.se;
-  c.sd[measurement] = r.smo;
-  c.var[geochemical] = r.sl * r.sl;
-  c.var[sampling] = r.sb * r.sb;
-  c.var[analytical] = r.se * r.se;
-  c.var[measurement] = r.sm;
+  components(r, c.sd, c.var);
   c.share[geochemical] = (r.sl * r.sl / r.sr) * 100.0f;
   c.share[sampling] = (r.sb * r.sb / r.sr) * 100.0f;
   c.share[analytical] = (r.se * r.se / r.sr) * 100.0f;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "record/capacities.h"
+#include "record/result.h"
 
 namespace velmaro {
 
@@ -23,5 +24,18 @@ struct Anova {
   float smp;            // measurement share of the total variance, in percent
   float ssbln, sseln, msbln, mseln, sbln, seln, smln, smoln;  // the same for the logarithms
 };
+
+// The standard deviations and the variances of the three components and of
+// the measurement, as both analyses' figures give them.
+inline void components(const Anova& r, float (&sd)[4], float (&var)[4]) {
+  sd[geochemical] = r.sl;
+  sd[sampling] = r.sb;
+  sd[analytical] = r.se;
+  sd[measurement] = r.smo;
+  var[geochemical] = r.sl * r.sl;
+  var[sampling] = r.sb * r.sb;
+  var[analytical] = r.se * r.se;
+  var[measurement] = r.sm;
+}
 
 }  // namespace velmaro

@@ -9,6 +9,9 @@ namespace velmaro {
 
 namespace {
 
+// The square root of 2, in single precision.
+constexpr float root2 = 1.4142135f;
+
 // The winsorised residual: r pulled in to the bound b. A residual that is
 // not a number stays so.
 float winsor(float residual, float b) {
@@ -237,27 +240,12 @@ void rivada(const Design& d, Anova& r, RobustWork& w) {
   r.smo = std::sqrt(r.sm);
 }
 
-}  // namespace velmaro
-
-namespace velmaro {
-
-namespace {
-constexpr float root2 = 1.4142135f;
-}  // namespace
-
 void robust_figures(const Anova& r, const RobustWork& w, float cf, RobustResult& out) {
   out.am = r.am;
   out.msl = r.msl;
   out.msb = r.msb;
   out.mse = r.mse;
-  out.sd[geochemical] = r.sl;
-  out.sd[sampling] = r.sb;
-  out.sd[analytical] = r.se;
-  out.sd[measurement] = r.smo;
-  out.var[geochemical] = r.sl * r.sl;
-  out.var[sampling] = r.sb * r.sb;
-  out.var[analytical] = r.se * r.se;
-  out.var[measurement] = r.sm;
+  components(r, out.sd, out.var);
   // The total variance from the squares of the deviations; the measurement
   // share is the sum of the sampling and the analytical share.
   const float sr = (r.sl * r.sl + r.sb * r.sb) + r.se * r.se;
