@@ -19,7 +19,6 @@
 #include "platform/files.h"
 #include "platform/fpenv.h"
 #include "platform/process.h"
-#include "platform/worker.h"
 #include "report/lines.h"
 #include "staging/workfiles.h"
 #include "summary/summary.h"
@@ -163,9 +162,6 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
       // only, and the next one is tried. The floating-point flags are not
       // reported here; each table starts with none.
       set_end_by_exception(true);
-      // The tasks of the second thread end no run, and a run that ends
-      // waits for them (end_run): the reading ahead stays on.
-      set_worker_threads(WorkerThreads::second_thread);
       const Options& o = parsed.options;
       for (const std::string& table : o.tables) {
         fp_clear();
@@ -173,7 +169,6 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
         status = std::max(status, analyse_one(r, o, table, folder));
       }
       set_end_by_exception(false);
-      set_worker_threads(WorkerThreads::automatic);
       fp_clear();
       break;
     }

@@ -6,7 +6,7 @@
 namespace velmaro {
 
 namespace {
-std::atomic<WorkerThreads> mode{WorkerThreads::automatic};
+std::atomic<WorkerThreads> mode{WorkerThreads::second_thread};
 
 constexpr int max_workers = 8;
 std::mutex listed_lock;

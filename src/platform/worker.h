@@ -3,23 +3,21 @@
 // The program uses the machine's second core for work that has no effect
 // outside its own memory (formatting values, reading a work file ahead);
 // every file is still written by the main thread, in order, and a task never
-// ends the run itself. Runs that end by an exception (in-process runs) do
-// the tasks in place unless the second thread is asked for, so that tests
-// can run either way and compare.
+// ends the run itself. A run that ends waits for the task first: by exit()
+// through end_run, by an exception through the Worker's destructor. Tests
+// may have the tasks done in place, to compare the two ways.
 #pragma once
 
 #include <thread>
 #include <utility>
 
-#include "platform/fail.h"
 #include "platform/fpenv.h"
 
 namespace velmaro {
 
 enum class WorkerThreads {
-  automatic,      // a second thread, but in place in runs that end by an exception
+  second_thread,  // every task on a second thread (the program's way)
   in_place,       // every task in place
-  second_thread,  // every task on a second thread
 };
 
 // How the tasks of every Worker run from now on.
@@ -47,8 +45,7 @@ struct Worker {
   void start(Task&& task) {
     join();
     const WorkerThreads mode = worker_threads();
-    if (mode == WorkerThreads::in_place ||
-        (mode == WorkerThreads::automatic && ends_by_exception())) {
+    if (mode == WorkerThreads::in_place) {
       task();
     } else {
       thread = std::thread([this, task = std::forward<Task>(task)]() mutable {

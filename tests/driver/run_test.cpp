@@ -73,7 +73,7 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode) {
   }
   o.flags = fp_flags();
   close_all();
-  set_worker_threads(WorkerThreads::automatic);
+  set_worker_threads(WorkerThreads::second_thread);
   set_console_source(nullptr, 0);
   fs::current_path(home);
   for (const auto& entry : fs::directory_iterator(folder))
