@@ -70,6 +70,7 @@ void analyse_table(Run& r) {
   close_in(r.input);
 
   // 15. The analysis of every variable.
+  r.phase2.written = {&r.a2, &r.a2ln, 0};
   variable_loop(r.phase2, nsample, ncol, r.cf, r.cl);
 }
 

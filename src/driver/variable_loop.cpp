@@ -1,5 +1,6 @@
 #include "driver/variable_loop.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fail.h"
@@ -21,72 +22,118 @@ void read_text_or_fail(TextIn& in, char* out, int w) {
   if (!read_text(in, out, w)) fail_at_end(in);
 }
 
+struct Loop {
+  Phase2& p;
+  int nsample, ncol;
+  float cf, cl;
+
+  VariableGroup& slot(int g) { return p.group[g % group_slots]; }
+
+  // Reads group g's variables from the work files, in order, until one of
+  // them stops; the variables after a stop are never reached. Reading has no
+  // other effect: a stop is reported when the run reaches its step.
+  bool reading = true;
+  void read(int g) {
+    VariableGroup& s = slot(g);
+    s.count = std::min(group_size, ncol - g * group_size);
+    s.analysed = 0;
+    for (int k = 0; k < s.count && reading; ++k) {
+      const Design& before =
+          k > 0 ? s.design[k - 1] : g > 0 ? slot(g - 1).design[group_size - 1] : p.before_first;
+      Written written = p.written;
+      written.column = g * group_size + k + 1;
+      load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], written);
+      reading = s.loaded[k].stop == Loaded::Stop::none;
+      if (reading) s.analysed = k + 1;
+    }
+  }
+
+  // Both analyses of group g's variables into their records.
+  void analyse(int g) {
+    VariableGroup& s = slot(g);
+    for (int k = 0; k < s.analysed; ++k) {
+      const Design& d = s.design[k];
+      Anova& r = s.anova[k];
+      VariableResult& v = s.result[k];
+      anova(d, r);
+      classical_figures(r, d, cf, v.classical);
+      rivada(d, r, p.work);
+      robust_figures(r, p.work, cf, v.robust);
+    }
+  }
+
+  // Writes group g's variables, in the order of the run; a stop met in
+  // reading ends the run at its step.
+  void write(int g) {
+    VariableGroup& s = slot(g);
+    for (int k = 0; k < s.count; ++k) {
+      const Design& d = s.design[k];
+      const Loaded& l = s.loaded[k];
+      // 1-3. The name.
+      if (l.stop == Loaded::Stop::name) fail_at_end(*l.file);
+      VariableResult& v = s.result[k];
+      std::memcpy(v.field, l.field, sizeof v.field);
+      v.sites = nsample;
+      v.cf = cf;
+      v.cl = cl;
+
+      // 4-5. The variable's two output files.
+      char namex[file_name_length];
+      char namep[file_name_length];
+      read_text_or_fail(p.control, namex, file_name_length);
+      read_text_or_fail(p.control, namep, file_name_length);
+      open_out(p.own, without_trailing_blanks(namex, file_name_length));
+      open_out(p.chart, without_trailing_blanks(namep, file_name_length));
+
+      // 6. The header lines.
+      header_lines(p.results, v);
+      header_lines(p.own, v);
+
+      // 7. The design arrays, as read from the work files.
+      if (l.stop == Loaded::Stop::values) fail_read(*l.file, l.result);
+
+      // 8-9. The record both analyses filled, then their blocks.
+      if (p.hook) p.hook(d, v);
+      classical_block(v, p.results, p.own);
+      robust_title(p.results, p.own);
+      robust_block(v, p.results, p.own, p.chart);
+
+      // 10-11. The closing line, then the variable's files. The combined
+      //        file goes to disk with each variable, so that a write that
+      //        fails is seen before the next variable is written.
+      put_line(p.results, asterisks);
+      flush(p.results);
+      close_out(p.own);
+      close_out(p.chart);
+    }
+  }
+};
+
 }  // namespace
 
 void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   open_in(p.control, control_name);
   // Before the first variable every slot holds zero.
-  for (Design& d : p.design) clear_design(d, nsample);
+  clear_design(p.before_first, nsample);
+  for (VariableGroup& s : p.group)
+    for (Design& d : s.design) clear_design(d, nsample);
   open_in(p.anov, anov_name);
   open_in(p.anovln, anovln_name);
   open_out(p.results, results_name);
 
-  // The first variable is read into design 0; while variable ib is analysed
-  // from design ib % 2, the next one is read into the other.
-  Worker reader;
-  if (ncol >= 1) load_variable(p.anov, p.anovln, p.design[1], p.design[0], p.loaded[0]);
-  for (int ib = 1; ib <= ncol; ++ib) {
-    reader.join();
-    const int now = (ib - 1) % 2;
-    const Design& d = p.design[now];
-    const Loaded& l = p.loaded[now];
-    if (l.stop == Loaded::Stop::none && ib < ncol)
-      reader.start([&p, now] {
-        load_variable(p.anov, p.anovln, p.design[now], p.design[1 - now], p.loaded[1 - now]);
-      });
-
-    // 1-3. The name.
-    if (l.stop == Loaded::Stop::name) fail_at_end(*l.file);
-    VariableResult& v = p.result;
-    std::memcpy(v.field, l.field, sizeof v.field);
-    v.sites = nsample;
-    v.cf = cf;
-    v.cl = cl;
-
-    // 4-5. The variable's two output files.
-    char namex[file_name_length];
-    char namep[file_name_length];
-    read_text_or_fail(p.control, namex, file_name_length);
-    read_text_or_fail(p.control, namep, file_name_length);
-    open_out(p.own, without_trailing_blanks(namex, file_name_length));
-    open_out(p.chart, without_trailing_blanks(namep, file_name_length));
-
-    // 6. The header lines.
-    header_lines(p.results, v);
-    header_lines(p.own, v);
-
-    // 7. The design arrays, as read from the work files.
-    if (l.stop == Loaded::Stop::values) fail_read(*l.file, l.result);
-
-    // 8-9. Both analyses into the record, then their blocks.
-    anova(d, p.anova);
-    classical_figures(p.anova, d, cf, v.classical);
-    rivada(d, p.anova, p.work);
-    robust_figures(p.anova, p.work, cf, v.robust);
-    if (p.hook) p.hook(d, v);
-    classical_block(v, p.results, p.own);
-    robust_title(p.results, p.own);
-    robust_block(v, p.results, p.own, p.chart);
-
-    // 10-11. The closing line, then the variable's files. The combined file
-    //        goes to disk with each variable, so that a write that fails is
-    //        seen before the next variable is written.
-    put_line(p.results, asterisks);
-    flush(p.results);
-    close_out(p.own);
-    close_out(p.chart);
+  // The second core analyses group g while the main thread writes group
+  // g - 1 and then reads group g + 1 into the slot that held it.
+  Loop loop{p, nsample, ncol, cf, cl};
+  const int groups = (ncol + group_size - 1) / group_size;
+  Worker analyst;
+  if (groups >= 1) loop.read(0);
+  for (int g = 0; g < groups; ++g) {
+    analyst.start([&loop, g] { loop.analyse(g); });
+    if (g > 0) loop.write(g - 1);
+    if (g + 1 < groups) loop.read(g + 1);
+    analyst.join();
   }
-  reader.join();
+  if (groups >= 1) loop.write(groups - 1);
 
   close_in(p.anov);
   close_in(p.anovln);

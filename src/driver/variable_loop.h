@@ -20,16 +20,29 @@ constexpr std::string_view results_name = "resultsX.txt";
 // only later outputs show.
 using VariableHook = std::function<void(const Design&, VariableResult&)>;
 
-// The files and arrays of the second phase. Two design arrays: one variable
-// is analysed from one while the next is read into the other.
+// Variables go through the second phase in groups: while the second core
+// analyses a group, the main thread writes the reports of the group before
+// and then reads the group after into its slot.
+constexpr int group_size = 4;
+constexpr int group_slots = 2;
+
+struct VariableGroup {
+  Design design[group_size];
+  Loaded loaded[group_size];
+  Anova anova[group_size];
+  VariableResult result[group_size];
+  int count = 0;      // variables of the table in the group
+  int analysed = 0;   // the first ones, read without a stop: analysed
+};
+
+// The files and arrays of the second phase.
 struct Phase2 {
   TextIn control, anov, anovln;
   TextOut results, own, chart;
-  Design design[2];
-  Loaded loaded[2];
-  Anova anova;
+  Design before_first;  // the slots as they are before the first variable: zero
+  VariableGroup group[group_slots];
   RobustWork work;
-  VariableResult result;
+  Written written;    // what the work files were written from
   VariableHook hook;  // may be empty
 };
 

@@ -372,6 +372,26 @@ void finish_line(TextIn& in) {
   }
 }
 
+bool take_line_if(TextIn& in, const char* text, std::size_t n) {
+  if (in.line_open) return false;
+  const auto want = static_cast<std::ptrdiff_t>(n) + 2;
+  const std::ptrdiff_t have = in.end - in.cur < want ? refill(in, want) : in.end - in.cur;
+  const auto size = static_cast<std::ptrdiff_t>(n);
+  if (have < size || std::memcmp(in.cur, text, n) != 0) return false;
+  // The line end after it: LF, CR LF, or the end of the file.
+  std::ptrdiff_t taken = size;
+  if (have > size) {
+    if (in.cur[size] == '\n') taken = size + 1;
+    else if (in.cur[size] == '\r' && have > size + 1 && in.cur[size + 1] == '\n') taken = size + 2;
+    else return false;
+  } else if (n == 0) {
+    return false;  // no line left
+  }
+  in.cur += taken;
+  ++in.line;
+  return true;
+}
+
 bool skip_line(TextIn& in) {
   const int c = get(in);
   if (c == k_eof) return false;

@@ -118,6 +118,10 @@ inline int get(TextIn& in) {
 
 // Passes over the rest of the current line, if one is begun.
 void finish_line(TextIn& in);
+// Passes over the next line if it holds exactly the n bytes of `text`, which
+// holds no line feed, and returns true; otherwise takes nothing and returns
+// false. Not when a line is begun.
+bool take_line_if(TextIn& in, const char* text, std::size_t n);
 // Passes over the whole next line. Returns false when no line was left.
 bool skip_line(TextIn& in);
 // Counts the lines from the next one to the end of the file, reading them.

@@ -1,5 +1,10 @@
 #include "staging/load.h"
 
+#include <cstdint>
+
+#include "platform/bits.h"
+#include "report/fields.h"
+
 namespace velmaro {
 
 namespace {
@@ -18,6 +23,28 @@ ReadResult load_site(TextIn& in, const float (&before)[mbatch + 1][mrep + 1],
   return r;
 }
 
+// Whether reading a free-format item of x gives x back without a flag: a
+// normal number or a zero.
+bool reads_back_plain(float x) {
+  const std::uint32_t exponent = bits_of(x) & 0x7f800000u;
+  return exponent != 0x7f800000u && (exponent != 0 || (bits_of(x) & 0x007fffffu) == 0);
+}
+
+// Takes the site's line as written when it holds exactly the text of its
+// four values `written` (see Written); returns whether it did.
+bool take_written_site(TextIn& in, const float* written, float (&site)[mbatch + 1][mrep + 1]) {
+  for (int k = 0; k < 4; ++k)
+    if (!reads_back_plain(written[k])) return false;
+  char line[4 * (free_item_width + 1)];
+  const int n = free_floats(line, written, 4);
+  if (!take_line_if(in, line, static_cast<std::size_t>(n))) return false;
+  site[1][1] = written[0];
+  site[1][2] = written[1];
+  site[2][1] = written[2];
+  site[2][2] = written[3];
+  return true;
+}
+
 }  // namespace
 
 void clear_design(Design& d, int nsample) {
@@ -29,7 +56,8 @@ void clear_design(Design& d, int nsample) {
       for (int k = 1; k <= 2; ++k) d.data[i][j][k] = d.dataln[i][j][k] = 0.0f;
 }
 
-void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d, Loaded& l) {
+void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d, Loaded& l,
+                   const Written& written) {
   l.stop = Loaded::Stop::name;
   l.file = &anov;
   if (!read_text(anov, l.field, field_length)) return;
@@ -37,13 +65,19 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
   char skipped;
   if (!read_text(anovln, &skipped, 1)) return;
   l.stop = Loaded::Stop::values;
+  l.result = ReadResult{};
+  const int j = written.column;
   for (int i = 1; i <= d.nlabs; ++i) {
     l.file = &anov;
-    l.result = load_site(anov, before.data[i], d.data[i]);
-    if (l.result.status != ReadStatus::ok) return;
+    if (written.values == nullptr || !take_written_site(anov, &(*written.values)[i][j][1], d.data[i])) {
+      l.result = load_site(anov, before.data[i], d.data[i]);
+      if (l.result.status != ReadStatus::ok) return;
+    }
     l.file = &anovln;
-    l.result = load_site(anovln, before.dataln[i], d.dataln[i]);
-    if (l.result.status != ReadStatus::ok) return;
+    if (written.logs == nullptr || !take_written_site(anovln, &(*written.logs)[i][j][1], d.dataln[i])) {
+      l.result = load_site(anovln, before.dataln[i], d.dataln[i]);
+      if (l.result.status != ReadStatus::ok) return;
+    }
   }
   l.stop = Loaded::Stop::none;
 }

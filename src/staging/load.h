@@ -1,6 +1,7 @@
 // Loading one variable back from the work files into its design arrays.
 #pragma once
 
+#include "input/table.h"
 #include "platform/files.h"
 #include "record/design.h"
 #include "record/result.h"
@@ -20,6 +21,19 @@ struct Loaded {
   ReadResult result;             // how the value read stopped
 };
 
+// The tables the first phase formatted the work files' value lines from,
+// and the variable's column in them. A site's line that holds exactly the
+// text written for it is taken as those values without being read as
+// numbers again: reading it would give the same values, bit for bit (nine
+// significant digits give back every float), and raise no flag, as long as
+// every value is a normal number or zero; lines with other values, and
+// lines changed since, are read.
+struct Written {
+  const Table* values = nullptr;
+  const Table* logs = nullptr;
+  int column = 0;
+};
+
 // Sets the design's shape for nsample sites and every slot to zero, as they
 // are before the first variable.
 void clear_design(Design& d, int nsample);
@@ -28,6 +42,7 @@ void clear_design(Design& d, int nsample);
 // "ANOVLN.TXT" only passed over), then one line of four values a site from
 // each file in turn. A null value keeps what the slot held for the variable
 // before (`before`).
-void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d, Loaded& l);
+void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d, Loaded& l,
+                   const Written& written = {});
 
 }  // namespace velmaro

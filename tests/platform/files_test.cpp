@@ -50,6 +50,47 @@ TEST(TextIn, LineEndsAndLastLines) {
   }
 }
 
+// A line is taken only when it holds exactly the text, with any of the line
+// ends a read would see; otherwise nothing is taken and a read sees the line
+// as before.
+TEST(TextIn, TakeLineIfTakesOnlyTheExactLine) {
+  struct Case {
+    const char* text;
+    bool taken;
+    const char* rest;  // what get() shows after, as lines_of writes it
+  };
+  const Case cases[] = {
+      {"1 2\r\nx", true, "x|$"},
+      {"1 2\nx", true, "x|$"},      // LF alone
+      {"1 2", true, "$"},            // a last line without a line end
+      {"1 2\r\n", true, "$"},
+      {"1 2 \r\nx", false, "1 2 |x|$"},  // a blank more
+      {"1 3\r\nx", false, "1 3|x|$"},
+      {"1 2\rx\n", false, "1 2\rx|$"},  // a lone CR belongs to the line
+      {"1 2\r", false, "1 2\r|$"},
+      {"1 ", false, "1 |$"},            // the file ends within the text
+      {"", false, "$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    static TextIn in;
+    const std::string text = c.text;
+    open_memory(in, "memory", text.data(), text.size());
+    EXPECT_EQ(take_line_if(in, "1 2", 3), c.taken);
+    EXPECT_EQ(in.line, c.taken ? 1 : 0);
+    std::string seen;
+    for (int ch; (ch = get(in)) != k_eof;) seen += ch == k_eol ? '|' : static_cast<char>(ch);
+    EXPECT_EQ(seen + "$", c.rest);
+  }
+  // Not within a line already begun.
+  TextIn in;
+  const std::string text = "a1 2\n";
+  open_memory(in, "memory", text.data(), text.size());
+  EXPECT_EQ(get(in), 'a');
+  EXPECT_FALSE(take_line_if(in, "1 2", 3));
+  EXPECT_EQ(get(in), '1');
+}
+
 TEST(TextIn, ReadTextPadsAndPassesOverTheRest) {
   const std::string text = "Cu\nA_very_long_name_here\n\nx";
   TextIn in;

@@ -1,0 +1,149 @@
+#include "staging/load.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/bits.h"
+#include "platform/fpenv.h"
+#include "report/fields.h"
+
+namespace velmaro {
+namespace {
+
+constexpr int sites = 3;
+
+// The values of one variable (column 1), as the first phase formats them.
+struct Variable {
+  float values[sites][4];
+  float logs[sites][4];
+};
+
+// A value line as the first phase writes it.
+std::string value_line(const float* v) {
+  char line[4 * (free_item_width + 1)];
+  return std::string(line, static_cast<std::size_t>(free_floats(line, v, 4))) + "\r\n";
+}
+
+// The text of one work file: the name line, then a line a site.
+std::string work_file(const float (&v)[sites][4]) {
+  std::string text = "Cu\r\n";
+  for (const auto& site : v) text += value_line(site);
+  return text;
+}
+
+// What a load leaves: the designs, how it stopped, where both files stand,
+// and the flags it raised.
+struct Outcome {
+  Design d;
+  Loaded l;
+  long lines[2] = {};
+  unsigned flags = 0;
+};
+
+void load(const std::string& anov_text, const std::string& anovln_text, const Written& written,
+          Outcome& o) {
+  static TextIn anov, anovln;
+  static Design before;
+  clear_design(before, sites);
+  for (int i = 1; i <= sites; ++i) before.data[i][1][2] = before.dataln[i][2][1] = 7.0f;
+  clear_design(o.d, sites);
+  open_memory(anov, "ANOV.TXT", anov_text.data(), anov_text.size());
+  open_memory(anovln, "ANOVLN.TXT", anovln_text.data(), anovln_text.size());
+  fp_clear();
+  load_variable(anov, anovln, before, o.d, o.l, written);
+  o.flags = fp_flags();
+  o.lines[0] = anov.line;
+  o.lines[1] = anovln.line;
+  fp_clear();
+}
+
+void expect_same(const Outcome& a, const Outcome& b) {
+  EXPECT_EQ(a.l.stop, b.l.stop);
+  EXPECT_EQ(a.l.file == nullptr ? "" : name_of(*a.l.file), b.l.file == nullptr ? "" : name_of(*b.l.file));
+  // How the read stopped, where it did (the message of the stop).
+  if (a.l.stop == Loaded::Stop::values) {
+    EXPECT_EQ(a.l.result.status, b.l.result.status);
+    EXPECT_EQ(a.l.result.item, b.l.result.item);
+    EXPECT_EQ(a.l.result.line, b.l.result.line);
+    EXPECT_EQ(std::string(a.l.result.text, static_cast<std::size_t>(a.l.result.text_len)),
+              std::string(b.l.result.text, static_cast<std::size_t>(b.l.result.text_len)));
+  }
+  EXPECT_EQ(a.lines[0], b.lines[0]);
+  EXPECT_EQ(a.lines[1], b.lines[1]);
+  EXPECT_EQ(a.flags, b.flags);
+  for (int i = 1; i <= sites; ++i)
+    for (int j = 1; j <= 2; ++j)
+      for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(bits_of(a.d.data[i][j][k]), bits_of(b.d.data[i][j][k])) << i << j << k;
+        EXPECT_EQ(bits_of(a.d.dataln[i][j][k]), bits_of(b.d.dataln[i][j][k])) << i << j << k;
+      }
+}
+
+// Taking the lines as written must give exactly what reading them gives:
+// the same values, stop, line numbers and flags, whatever the work files
+// hold by the time they are read.
+TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Variable plain = {{{1.5f, 2.25f, 0.1f, 1e-20f}, {3e30f, -4.0f, 0.0f, -0.0f}, {5, 6, 7, 8}},
+                          {{0.405465f, 0.81093f, -2.302585f, -46.0517f}, {69.4766f, NAN, -inf, -inf},
+                           {1.609438f, 1.791759f, 1.94591f, 2.079442f}}};
+  Variable special = plain;
+  special.values[1][2] = tiny;  // reads back with underflow
+  special.logs[2][0] = NAN;
+  special.values[2][3] = inf;
+
+  struct Case {
+    const char* what;
+    const Variable* written;
+    // Changes the work files' text after writing.
+    void (*change)(std::string& anov, std::string& anovln);
+  };
+  const Case cases[] = {
+      {"as written", &plain, [](std::string&, std::string&) {}},
+      {"special values", &special, [](std::string&, std::string&) {}},
+      {"a digit changed", &plain,
+       [](std::string& a, std::string&) { a[a.find("2.25")] = '3'; }},
+      {"LF line ends", &plain,
+       [](std::string& a, std::string& l) {
+         for (std::string* t : {&a, &l})
+           for (std::size_t p; (p = t->find("\r\n")) != std::string::npos;) t->erase(p, 1);
+       }},
+      {"a blank at a line end", &plain,
+       [](std::string& a, std::string&) { a.insert(a.find("\r\n", 6), " "); }},
+      {"a null value keeps the value before", &plain,
+       [](std::string& a, std::string&) { a.replace(a.find("2.25") - 1, 5, ","); }},
+      {"a line split in two", &plain,
+       [](std::string&, std::string& l) { l.insert(l.find("0.81093") + 10, "\r\n"); }},
+      {"values on one line, none on the next", &plain,
+       [](std::string& a, std::string&) { a.insert(a.find("\r\n", 6), " 9 9 9 9"); }},
+      {"a bad number", &plain, [](std::string& a, std::string&) { a[a.find("6.0")] = 'x'; }},
+      {"the file ends early", &plain,
+       [](std::string& a, std::string&) { a.resize(a.rfind("\r\n", a.size() - 3)); }},
+      {"no name line", &plain, [](std::string& a, std::string&) { a.clear(); }},
+  };
+  static Table values, logs;
+  static Outcome taken, read;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 1; i <= sites; ++i)
+      for (int k = 1; k <= 4; ++k) {
+        values[i][2][k] = c.written->values[i - 1][k - 1];
+        logs[i][2][k] = c.written->logs[i - 1][k - 1];
+      }
+    std::string anov = work_file(c.written->values);
+    std::string anovln = work_file(c.written->logs);
+    c.change(anov, anovln);
+    load(anov, anovln, {&values, &logs, 2}, taken);
+    load(anov, anovln, {}, read);
+    expect_same(taken, read);
+  }
+}
+
+}  // namespace
+}  // namespace velmaro
