@@ -398,7 +398,10 @@ int free_item(char* out, float x) {
       if (negative) t[0] = '-';
     } else {
       nine_digits(t + 2, static_cast<std::uint32_t>(q));
-      std::memmove(t + 3 + n, t + 2 + n, 9);
+      // Through a copy of fixed size: an overlapping move would be a call.
+      char decimals_text[9];
+      std::memcpy(decimals_text, t + 2 + n, 9);
+      std::memcpy(t + 3 + n, decimals_text, 9);
       t[2 + n] = '.';
       std::memset(t + 12, ' ', 4);
       if (negative) t[1] = '-';

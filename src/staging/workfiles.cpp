@@ -43,13 +43,20 @@ namespace {
 
 // Width of a value line: four free-format items.
 constexpr int value_line_width = 1 + 4 * (free_item_width + 1) - 1;
-// The logarithms' value lines of a variable, formatted ahead of their
-// writing: one variable is written from one half while the next variable's
-// lines are formatted into the other.
-char ahead[2][nd][value_line_width];
+// A variable's value lines, formatted ahead of their writing: one variable
+// is written from one half while the next variable's lines are formatted
+// into the other.
+struct Ahead {
+  char values[nd][value_line_width];
+  char logs[nd][value_line_width];
+};
+Ahead ahead[2];
 
-void format_lines(const Table& t, int j, int nsample, char (&lines)[nd][value_line_width]) {
-  for (int i = 1; i <= nsample; ++i) free_floats(lines[i - 1], &t[i][j][1], 4);
+void format_lines(const Table& a, const Table& aln, int j, int nsample, Ahead& lines) {
+  for (int i = 1; i <= nsample; ++i) {
+    free_floats(lines.values[i - 1], &a[i][j][1], 4);
+    free_floats(lines.logs[i - 1], &aln[i][j][1], 4);
+  }
 }
 
 }  // namespace
@@ -57,22 +64,22 @@ void format_lines(const Table& t, int j, int nsample, char (&lines)[nd][value_li
 void printe(const Table& a, const Table& aln, int nsample, int ncol, const char* af,
             const int* ikoma, TextOut& anov, TextOut& anovln) {
   Worker formatter;
-  if (ncol >= 1) format_lines(aln, 1, nsample, ahead[0]);
+  if (ncol >= 1) format_lines(a, aln, 1, nsample, ahead[0]);
   for (int j = 1; j <= ncol; ++j) {
     formatter.join();
     const int now = (j - 1) % 2;
     if (j < ncol)
-      formatter.start([&aln, j, nsample, now] { format_lines(aln, j + 1, nsample, ahead[1 - now]); });
+      formatter.start(
+          [&a, &aln, j, nsample, now] { format_lines(a, aln, j + 1, nsample, ahead[1 - now]); });
     // 1. The name line, its first 20 characters, to both files.
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
     put_line(anov, name);
     put_line(anovln, name);
     // 2. One line of the four values a site, to both files in turn.
-    char line[value_line_width];
     for (int i = 1; i <= nsample; ++i) {
-      put(anov, line, static_cast<std::size_t>(free_floats(line, &a[i][j][1], 4)));
+      put(anov, ahead[now].values[i - 1], value_line_width);
       end_line(anov);
-      put(anovln, ahead[now][i - 1], value_line_width);
+      put(anovln, ahead[now].logs[i - 1], value_line_width);
       end_line(anovln);
     }
   }

@@ -1,0 +1,16 @@
+Cycle0X.TXT
+Cycle0P.DAT
+ExactX.TXT
+ExactP.DAT
+ToleranceX.TXT
+ToleranceP.DAT
+NaNX.TXT
+NaNP.DAT
+Cycle1X.TXT
+Cycle1P.DAT
+HugeX.TXT
+HugeP.DAT
+Cycle2X.TXT
+Cycle2P.DAT
+EqualX.TXT
+EqualP.DAT
