@@ -3,6 +3,7 @@
 #include "input/reade.h"
 #include "platform/fail.h"
 #include "platform/fpenv.h"
+#include "platform/memory.h"
 #include "report/free_read.h"
 #include "report/lines.h"
 #include "report/texts.h"
@@ -57,6 +58,7 @@ void analyse_table(Run& r) {
   const int nsample = r.header.nsample;
 
   // 8-11. The work files exist before any value is read.
+  prefer_large_pages(&r, sizeof r);
   open_out(r.anov, anov_name);
   open_out(r.anovln, anovln_name);
   second_pass(r.input, r.header);

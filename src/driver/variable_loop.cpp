@@ -113,10 +113,11 @@ struct Loop {
 
 void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   open_in(p.control, control_name);
-  // Before the first variable every slot holds zero.
+  // Before the first variable every slot holds zero. A group's designs are
+  // read whole before they are analysed: they need only their shape.
   clear_design(p.before_first, nsample);
   for (VariableGroup& s : p.group)
-    for (Design& d : s.design) clear_design(d, nsample);
+    for (Design& d : s.design) shape_design(d, nsample);
   open_in(p.anov, anov_name);
   open_in(p.anovln, anovln_name);
   open_out(p.results, results_name);

@@ -47,10 +47,14 @@ bool take_written_site(TextIn& in, const float* written, float (&site)[mbatch + 
 
 }  // namespace
 
-void clear_design(Design& d, int nsample) {
+void shape_design(Design& d, int nsample) {
   d.nlabs = nsample;
   d.nbatch = 2;
   d.nreps = 2;
+}
+
+void clear_design(Design& d, int nsample) {
+  shape_design(d, nsample);
   for (int i = 1; i <= nsample; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) d.data[i][j][k] = d.dataln[i][j][k] = 0.0f;

@@ -37,6 +37,8 @@ struct Written {
 // Sets the design's shape for nsample sites and every slot to zero, as they
 // are before the first variable.
 void clear_design(Design& d, int nsample);
+// Sets only the design's shape.
+void shape_design(Design& d, int nsample);
 
 // Reads the next variable from the two work files: its name line (in
 // "ANOVLN.TXT" only passed over), then one line of four values a site from
