@@ -197,6 +197,13 @@ TEST(RivadaLanes, EachLaneIsRivada) {
        {sites({{1e-40f, 2e-40f, 3e-40f, 0}, {1e-39f, 3e-39f, 2e-39f, 5e-39f}, {7e-39f, 1e-38f, 9e-39f, 8e-39f}}),
         sites({{1e-20f, 3e-20f, 2e-20f, 5e-20f}, {1, 2, 3, 4}, {5, 6, 7, 9}}),
         sites({{nan, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}})}},
+      // The first lane ends every level after one pass: its scales are
+      // zero (the squares of its residuals underflow to zero in anova), so
+      // its bounds are zero and no square underflows in rivada. Its lane
+      // must not go on with its values while the worked example makes its
+      // second pass: the square of 1e-30 would raise underflow.
+      {"a lane that stops at once beside one that goes on",
+       {sites({{0, 0, 0, 0}, {0, 2e-30f, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}), worked_example}},
       {"three samples of three analyses",
        {Table{3, 3, {1, 2, 3, 4, 5, 7, 6, 8, 9, 11, 12, 13, 14, 15, 17, 16, 18, 30}},
         Table{3, 3, {9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 2, 2, 3, 3, 4, 4, 5, 5}}}},
