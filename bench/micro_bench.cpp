@@ -15,6 +15,7 @@
 #include "intervals/bootstrap.h"
 #include "report/fields.h"
 #include "report/free_read.h"
+#include "robust/lanes.h"
 #include "robust/median.h"
 #include "robust/rivada.h"
 
@@ -186,6 +187,65 @@ void Rivada2000Sites(benchmark::State& state) {
   }
 }
 BENCHMARK(Rivada2000Sites);
+
+// The robust analysis of four variables of 2000 sites: rivada four times,
+// and rivada_lanes once. Each iteration starts from anova's results, copied
+// in (the copy is in both).
+struct FourVariables {
+  Design d[lane_count];
+  Anova classical[lane_count];
+  Anova r[lane_count];
+  RobustWork w[lane_count];
+  LaneWork lw;
+};
+
+FourVariables& four_variables() {
+  static FourVariables v;
+  for (int k = 0; k < lane_count; ++k) {
+    const std::vector<float> site = measurements(2000, 10 + static_cast<unsigned>(k));
+    std::mt19937 rng(20 + static_cast<unsigned>(k));
+    std::normal_distribution<float> scatter(0.0f, 0.1f);
+    v.d[k].nlabs = 2000;
+    for (int i = 1; i <= 2000; ++i)
+      for (int j = 1; j <= 2; ++j)
+        for (int l = 1; l <= 2; ++l)
+          v.d[k].data[i][j][l] = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
+    anova(v.d[k], v.classical[k]);
+  }
+  return v;
+}
+
+void Rivada4x2000Sites(benchmark::State& state) {
+  FourVariables& v = four_variables();
+  for (auto _ : state) {
+    for (int k = 0; k < lane_count; ++k) {
+      v.r[k] = v.classical[k];
+      rivada(v.d[k], v.r[k], v.w[k]);
+    }
+    benchmark::DoNotOptimize(v.r[3].sl);
+  }
+  state.SetItemsProcessed(state.iterations() * lane_count);
+}
+BENCHMARK(Rivada4x2000Sites)->Unit(benchmark::kMicrosecond);
+
+void RivadaLanes4x2000Sites(benchmark::State& state) {
+  FourVariables& v = four_variables();
+  const Design* d[lane_count];
+  Anova* r[lane_count];
+  RobustWork* w[lane_count];
+  for (int k = 0; k < lane_count; ++k) {
+    d[k] = &v.d[k];
+    r[k] = &v.r[k];
+    w[k] = &v.w[k];
+  }
+  for (auto _ : state) {
+    for (int k = 0; k < lane_count; ++k) v.r[k] = v.classical[k];
+    rivada_lanes(d, r, w, lane_count, v.lw);
+    benchmark::DoNotOptimize(v.r[3].sl);
+  }
+  state.SetItemsProcessed(state.iterations() * lane_count);
+}
+BENCHMARK(RivadaLanes4x2000Sites)->Unit(benchmark::kMicrosecond);
 
 // The bootstrap of one variable: 1000 replicates of a table of 20, 200 or
 // 2000 sites (lognormal site levels, 10 % multiplicative scatter of the

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/bits.h"
 #include "platform/fmath.h"
+#include "robust/levels.h"
 
 namespace velmaro {
 
@@ -51,30 +51,10 @@ int state_repeats(const RobustWork& w, int n, int centres) {
 template <class Keep>
 bool level_ends(const RobustWork& w, int n, float as, float as1, bool tolerated, int centres,
                 RobustLevel& level, Keep keep) {
-  level.passes = n;
-  if (as == as1) {
-    level.end = tolerated ? LevelEnd::tolerance : LevelEnd::exact;
-    return true;
-  }
-  if (std::isnan(as)) {
-    level.end = LevelEnd::not_a_number;
-    return true;
-  }
-  if (n == max_passes) {
-    level.end = LevelEnd::bound;
-    return true;
-  }
+  if (level_stops(n, as, as1, tolerated, level)) return true;
   keep();
-  if (const int length = state_repeats(w, n, centres)) {
-    level.end = LevelEnd::cycle;
-    level.cycle_length = length;
-    return true;
-  }
-  return false;
+  return level_cycles(state_repeats(w, n, centres), level);
 }
-
-// A level whose start scale is not a number makes no pass.
-void no_pass(RobustLevel& level) { level = {0, LevelEnd::not_a_number, 0}; }
 
 // Keeps the centres of the analytical level (the sample centres) as state n.
 void keep_samples(RobustWork& w, int n, float scale, const Anova& r, int nlabs, int nbatch) {
@@ -93,17 +73,9 @@ void keep_mean(RobustWork& w, int n, float scale, const Anova& r) { *state_slot(
 // 1. Analytical level: the analyses about their sample centres.
 float analytical_level(const Design& d, Anova& r, RobustWork& w) {
   const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
-  // Start scale: the plain median of the absolute residuals.
-  int l = 0;
-  for (int i = 1; i <= nlabs; ++i)
-    for (int j = 1; j <= nbatch; ++j)
-      for (int k = 1; k <= nreps; ++k) w.ws[++l] = std::fabs(d.data[i][j][k] - r.batch[i][j]);
-  float as = median(w.ws + 1, l);
-  if (as <= 0.0f) as = std::sqrt(r.mse);
-  const float c1 = c * std::sqrt((static_cast<float>(nreps) - 1.0f) / static_cast<float>(nreps));
-  const float divisor = ((static_cast<float>(nreps - 1) * beta) * static_cast<float>(nbatch)) *
-                        static_cast<float>(nlabs);
-  const float fnreps = static_cast<float>(nreps);
+  float as = analytical_start(d, r, w);
+  const LevelFactors f = analytical_factors(d);
+  const float c1 = f.bound, divisor = f.divisor, fnreps = f.count;
   const int centres = nlabs * nbatch;
 
   int n = 0;
@@ -136,20 +108,10 @@ float analytical_level(const Design& d, Anova& r, RobustWork& w) {
 
 // 2. Sampling level: the sample centres about their site centres.
 float sampling_level(const Design& d, Anova& r, RobustWork& w) {
-  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
-  // Start centres: the median of each site's sample centres.
-  for (int i = 1; i <= nlabs; ++i) {
-    for (int j = 1; j <= nbatch; ++j) w.ws[j] = r.batch[i][j];
-    r.labs[i] = median(w.ws + 1, nbatch);
-  }
-  // Start scale: 1.483 times the median of the absolute residuals.
-  for (int i = 1; i <= nlabs; ++i)
-    for (int j = 1; j <= nbatch; ++j) w.ws[(i - 1) * nbatch + j] = std::fabs(r.batch[i][j] - r.labs[i]);
-  float as = 1.483f * median(w.ws + 1, nlabs * nbatch);
-  if (as <= 0.0f) as = std::sqrt(r.msb / static_cast<float>(nreps));
-  const float c2 = c * std::sqrt((static_cast<float>(nbatch) - 1.0f) / static_cast<float>(nbatch));
-  const float divisor = static_cast<float>(nbatch - 1) * (static_cast<float>(nlabs) * beta);
-  const float fnbatch = static_cast<float>(nbatch);
+  const int nlabs = d.nlabs, nbatch = d.nbatch;
+  float as = sampling_start(d, r, w);
+  const LevelFactors f = sampling_factors(d);
+  const float c2 = f.bound, divisor = f.divisor, fnbatch = f.count;
 
   int n = 0;
   keep_sites(w, 0, as, r, nlabs);
@@ -178,14 +140,10 @@ float sampling_level(const Design& d, Anova& r, RobustWork& w) {
 
 // 3. Geochemical level: the site centres about the grand mean.
 float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
-  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
-  r.am = median(r.labs + 1, nlabs);
-  for (int i = 1; i <= nlabs; ++i) w.ws[i] = std::fabs(r.labs[i] - r.am);
-  float as = 1.483f * median(w.ws + 1, nlabs);
-  if (as <= 0.0f) as = std::sqrt(r.msl / static_cast<float>(nbatch * nreps));
-  const float fnlabs = static_cast<float>(nlabs);
-  const float c3 = c * std::sqrt((fnlabs - 1.0f) / fnlabs);
-  const float divisor = beta * static_cast<float>(nlabs - 1);
+  const int nlabs = d.nlabs;
+  float as = geochemical_start(d, r, w);
+  const LevelFactors f = geochemical_factors(d);
+  const float c3 = f.bound, divisor = f.divisor, fnlabs = f.count;
 
   int n = 0;
   keep_mean(w, 0, as, r);
@@ -203,12 +161,7 @@ float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
     }
     as = std::sqrt(sum2 / divisor);
     r.am = r.am + sum1 / fnlabs;
-    // A relative change below the tolerance counts as no change.
-    bool tolerated = false;
-    if (std::fabs(as - as1) / as < 1.0e-7f) {
-      tolerated = bits_of(as) != bits_of(as1);
-      as1 = as;
-    }
+    const bool tolerated = within_tolerance(as, as1);
     ++n;
     if (level_ends(w, n, as, as1, tolerated, 1, w.level[2], [&] { keep_mean(w, n, as, r); }))
       break;
@@ -218,16 +171,66 @@ float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
 
 }  // namespace
 
-void rivada(const Design& d, Anova& r, RobustWork& w) {
+float analytical_start(const Design& d, const Anova& r, RobustWork& w) {
+  int l = 0;
+  for (int i = 1; i <= d.nlabs; ++i)
+    for (int j = 1; j <= d.nbatch; ++j)
+      for (int k = 1; k <= d.nreps; ++k) w.ws[++l] = std::fabs(d.data[i][j][k] - r.batch[i][j]);
+  float as = median(w.ws + 1, l);
+  if (as <= 0.0f) as = std::sqrt(r.mse);
+  return as;
+}
+
+LevelFactors analytical_factors(const Design& d) {
+  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
+  const float c1 = c * std::sqrt((static_cast<float>(nreps) - 1.0f) / static_cast<float>(nreps));
+  const float divisor = ((static_cast<float>(nreps - 1) * beta) * static_cast<float>(nbatch)) *
+                        static_cast<float>(nlabs);
+  return {c1, divisor, static_cast<float>(nreps)};
+}
+
+float sampling_start(const Design& d, Anova& r, RobustWork& w) {
+  const int nlabs = d.nlabs, nbatch = d.nbatch;
+  for (int i = 1; i <= nlabs; ++i) {
+    for (int j = 1; j <= nbatch; ++j) w.ws[j] = r.batch[i][j];
+    r.labs[i] = median(w.ws + 1, nbatch);
+  }
+  for (int i = 1; i <= nlabs; ++i)
+    for (int j = 1; j <= nbatch; ++j) w.ws[(i - 1) * nbatch + j] = std::fabs(r.batch[i][j] - r.labs[i]);
+  float as = 1.483f * median(w.ws + 1, nlabs * nbatch);
+  if (as <= 0.0f) as = std::sqrt(r.msb / static_cast<float>(d.nreps));
+  return as;
+}
+
+LevelFactors sampling_factors(const Design& d) {
+  const int nlabs = d.nlabs, nbatch = d.nbatch;
+  const float c2 = c * std::sqrt((static_cast<float>(nbatch) - 1.0f) / static_cast<float>(nbatch));
+  const float divisor = static_cast<float>(nbatch - 1) * (static_cast<float>(nlabs) * beta);
+  return {c2, divisor, static_cast<float>(nbatch)};
+}
+
+float geochemical_start(const Design& d, Anova& r, RobustWork& w) {
+  const int nlabs = d.nlabs;
+  r.am = median(r.labs + 1, nlabs);
+  for (int i = 1; i <= nlabs; ++i) w.ws[i] = std::fabs(r.labs[i] - r.am);
+  float as = 1.483f * median(w.ws + 1, nlabs);
+  if (as <= 0.0f) as = std::sqrt(r.msl / static_cast<float>(d.nbatch * d.nreps));
+  return as;
+}
+
+LevelFactors geochemical_factors(const Design& d) {
+  const float fnlabs = static_cast<float>(d.nlabs);
+  const float c3 = c * std::sqrt((fnlabs - 1.0f) / fnlabs);
+  const float divisor = beta * static_cast<float>(d.nlabs - 1);
+  return {c3, divisor, fnlabs};
+}
+
+void robust_components(const Design& d, Anova& r, const float (&as)[3]) {
   const int nbatch = d.nbatch, nreps = d.nreps;
   const float fnreps = static_cast<float>(nreps);
-
-  float as = analytical_level(d, r, w);
-  r.mse = as * as;
-  as = sampling_level(d, r, w);
-  r.msb = (fnreps * as) * as;
-  as = geochemical_level(d, r, w);
-  r.msl = static_cast<float>(nbatch) * ((as * as) * fnreps);
+  r.mse = as[0] * as[0];
+  r.msb = (fnreps * as[1]) * as[1];
+  r.msl = static_cast<float>(nbatch) * ((as[2] * as[2]) * fnreps);
 
   // Components, as in the classical analysis: a negative or undefined
   // difference of mean squares gives a component of zero.
@@ -238,6 +241,14 @@ void rivada(const Design& d, Anova& r, RobustWork& w) {
   r.sl = std::sqrt(a);
   r.sm = r.se * r.se + r.sb * r.sb;
   r.smo = std::sqrt(r.sm);
+}
+
+void rivada(const Design& d, Anova& r, RobustWork& w) {
+  float as[3];
+  as[0] = analytical_level(d, r, w);
+  as[1] = sampling_level(d, r, w);
+  as[2] = geochemical_level(d, r, w);
+  robust_components(d, r, as);
 }
 
 void robust_figures(const Anova& r, const RobustWork& w, float cf, RobustResult& out) {
