@@ -58,7 +58,8 @@ void analyse_table(Run& r) {
   const int nsample = r.header.nsample;
 
   // 8-11. The work files exist before any value is read.
-  prefer_large_pages(&r, sizeof r);
+  prefer_large_pages(&r.a2, sizeof r.a2);
+  prefer_large_pages(&r.a2ln, sizeof r.a2ln);
   open_out(r.anov, anov_name);
   open_out(r.anovln, anovln_name);
   second_pass(r.input, r.header);

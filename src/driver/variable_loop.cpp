@@ -48,18 +48,23 @@ struct Loop {
     }
   }
 
-  // Both analyses of group g's variables into their records.
+  // Both analyses of group g's variables into their records; the robust
+  // analyses side by side.
   void analyse(int g) {
     VariableGroup& s = slot(g);
+    if (s.analysed == 0) return;
+    const Design* d[group_size];
+    Anova* r[group_size];
+    RobustWork* w[group_size];
     for (int k = 0; k < s.analysed; ++k) {
-      const Design& d = s.design[k];
-      Anova& r = s.anova[k];
-      VariableResult& v = s.result[k];
-      anova(d, r);
-      classical_figures(r, d, cf, v.classical);
-      rivada(d, r, p.work);
-      robust_figures(r, p.work, cf, v.robust);
+      d[k] = &s.design[k];
+      r[k] = &s.anova[k];
+      w[k] = &p.work[k];
+      anova(*d[k], *r[k]);
+      classical_figures(*r[k], *d[k], cf, s.result[k].classical);
     }
+    rivada_lanes(d, r, w, s.analysed, p.lanes);
+    for (int k = 0; k < s.analysed; ++k) robust_figures(*r[k], *w[k], cf, s.result[k].robust);
   }
 
   // Writes group g's variables, in the order of the run; a stop met in
@@ -113,9 +118,9 @@ struct Loop {
 
 void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   open_in(p.control, control_name);
-  // Before the first variable every slot holds zero. A group's designs are
-  // read whole before they are analysed: they need only their shape.
-  clear_design(p.before_first, nsample);
+  // Before the first variable every slot holds zero: before_first, which
+  // is never written. A group's designs are read whole before they are
+  // analysed: they need only their shape.
   for (VariableGroup& s : p.group)
     for (Design& d : s.design) shape_design(d, nsample);
   open_in(p.anov, anov_name);

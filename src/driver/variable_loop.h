@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "record/design.h"
 #include "record/result.h"
+#include "robust/lanes.h"
 #include "robust/rivada.h"
 #include "staging/load.h"
 
@@ -23,7 +24,7 @@ using VariableHook = std::function<void(const Design&, VariableResult&)>;
 // Variables go through the second phase in groups: while the second core
 // analyses a group, the main thread writes the reports of the group before
 // and then reads the group after into its slot.
-constexpr int group_size = 4;
+constexpr int group_size = lane_count;
 constexpr int group_slots = 2;
 
 struct VariableGroup {
@@ -41,7 +42,10 @@ struct Phase2 {
   TextOut results, own, chart;
   Design before_first;  // the slots as they are before the first variable: zero
   VariableGroup group[group_slots];
-  RobustWork work;
+  // The robust analysis's work space: the group's side by side, and each
+  // variable's own.
+  LaneWork lanes;
+  RobustWork work[group_size];
   Written written;    // what the work files were written from
   VariableHook hook;  // may be empty
 };

@@ -135,9 +135,9 @@ bool read_text(TextIn& in, char* out, int w, bool* longer = nullptr);
 
 // Writes n bytes into the current line.
 void put(TextOut& out, const char* text, std::size_t n);
-inline void put(TextOut& out, char c) {
-  if (out.used == out_buffer_size) put(out, &c, 1);
-  else out.buf[out.used++] = c;
+inline void put(TextOut& out, char ch) {
+  if (out.used == out_buffer_size) put(out, &ch, 1);
+  else out.buf[out.used++] = ch;
 }
 // Ends the current line with CR LF.
 void end_line(TextOut& out);
