@@ -1,7 +1,8 @@
 #include "platform/worker.h"
 
 #include <atomic>
-#include <mutex>
+
+#include "platform/fpenv.h"
 
 namespace velmaro {
 
@@ -36,6 +37,64 @@ void join_all_workers() {
   // it is walked.
   for (Worker* w : listed)
     if (w != nullptr) w->join();
+}
+
+Worker::~Worker() {
+  join();
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    quit_ = true;
+  }
+  changed_.notify_one();
+  thread_.join();
+}
+
+void Worker::start(std::function<void()> task) {
+  join();
+  if (worker_threads() == WorkerThreads::in_place) {
+    task();
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    task_ = std::move(task);
+    busy_ = true;
+  }
+  enlist_worker(this);
+  enlisted_ = true;
+  if (thread_.joinable()) changed_.notify_one();
+  else thread_ = std::thread([this] { serve(); });
+}
+
+void Worker::join() {
+  // Only the thread that starts the tasks joins them: enlisted_ is its own.
+  if (!enlisted_) return;
+  std::unique_lock<std::mutex> hold(lock_);
+  changed_.wait(hold, [this] { return !busy_; });
+  const unsigned raised = flags_;
+  hold.unlock();
+  delist_worker(this);
+  enlisted_ = false;
+  fp_restore(fp_flags() | raised);
+}
+
+void Worker::serve() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    changed_.wait(hold, [this] { return quit_ || task_ != nullptr; });
+    if (task_ == nullptr) return;  // quit, and no task left
+    std::function<void()> task = std::move(task_);
+    task_ = nullptr;
+    hold.unlock();
+    fp_clear();
+    task();
+    const unsigned raised = fp_flags();
+    hold.lock();
+    flags_ = raised;
+    busy_ = false;
+    changed_.notify_all();
+  }
 }
 
 }  // namespace velmaro
