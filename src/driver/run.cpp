@@ -63,7 +63,7 @@ void analyse_table(Run& r) {
   open_out(r.anov, anov_name);
   open_out(r.anovln, anovln_name);
   second_pass(r.input, r.header);
-  reade(r.a2, r.a2ln, nsample, ncol, r.input, console, &r.header.refusal);
+  reade(r.a2, r.a2ln, nsample, ncol, r.input, console, &r.header.refusal, r.header.middle);
 
   // 12-14. Staging.
   printf(r.header.af, r.ff, ncol, r.header.ikoma);

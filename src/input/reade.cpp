@@ -1,7 +1,11 @@
 #include "input/reade.h"
 
+#include <memory>
+
 #include "platform/fail.h"
 #include "platform/fmath.h"
+#include "platform/fpenv.h"
+#include "platform/worker.h"
 #include "report/free_read.h"
 #include "report/lines.h"
 #include "report/texts.h"
@@ -9,6 +13,83 @@
 namespace velmaro {
 
 namespace {
+
+// The line each read ended in, by site and position, for the description of
+// a failed site check.
+using LineOf = long[nd + 1][5];
+
+// Data line d (from 1) is line j of site i.
+int site_of(long d) { return static_cast<int>((d - 1) / 4) + 1; }
+int position_of(long d) { return static_cast<int>((d - 1) % 4) + 1; }
+
+// Reads data lines first..last, ncol + 1 values each, into a. A value left
+// empty (an empty field, a null repeat, a slash before the last value) would
+// be analysed as a zero: the run ends at it instead, as at a failed read.
+void read_lines(Table& a, LineOf& line_of, TextIn& input, long first, long last, int nvalues,
+                float* line) {
+  for (long d = first; d <= last; ++d) {
+    const int i = site_of(d);
+    const int j = position_of(d);
+    for (int k = 1; k <= nvalues; ++k) line[k] = 0.0f;
+    const ReadResult read = read_free(input, line + 1, nvalues);
+    if (read.null_item != 0 && (read.status == ReadStatus::ok || read.item > read.null_item))
+      fail(IoError::empty_value, name_of(input), read.line, read.null_item);
+    if (read.status != ReadStatus::ok) fail_read(input, read);
+    line_of[i][j] = read.line;
+    for (int k = 1; k <= nvalues; ++k) a[i][k][j] = line[k];
+  }
+}
+
+// The second half of the data lines, read ahead on the second thread by a
+// reader of its own, started at a line start.
+struct SecondHalf {
+  TextIn in;
+  float line[md + 1];
+  bool taken = false;  // every read took exactly its own line, and all its values
+  unsigned flags = 0;  // the floating-point flags its reads raised
+  SecondHalf() = default;
+  SecondHalf(const SecondHalf&) = delete;
+  SecondHalf& operator=(const SecondHalf&) = delete;
+  ~SecondHalf() { close_in(in); }
+};
+
+// Reads data lines first..last as read_lines would, while every read begins
+// at a line start, ends in that same line, fails nowhere and leaves no value
+// empty; returns false at the first read that does not (the reads then give
+// no more than read_lines, which has to read them itself). Never ends the
+// run.
+bool read_ahead(Table& a, LineOf& line_of, TextIn& in, long first, long last, int nvalues,
+                float* line) {
+  for (long d = first; d <= last; ++d) {
+    const int i = site_of(d);
+    const int j = position_of(d);
+    if (in.line_open) return false;
+    const long own_line = in.line + 1;
+    for (int k = 1; k <= nvalues; ++k) line[k] = 0.0f;
+    const ReadResult read = read_free(in, line + 1, nvalues);
+    if (read.status != ReadStatus::ok || read.null_item != 0 || read.line != own_line) return false;
+    line_of[i][j] = read.line;
+    for (int k = 1; k <= nvalues; ++k) a[i][k][j] = line[k];
+  }
+  // A file that could not be read further looked like its end: a value cut
+  // there may have been read as a shorter one.
+  return !in.failed;
+}
+
+// Whether the reader stands where the second half began: at the start of
+// that line, in the same file, still readable.
+bool stands_at(const TextIn& in, const LineMark& at) {
+  return !in.line_open && !in.failed && in.line == at.line - 1 &&
+         offset_of(in) == static_cast<long long>(at.offset);
+}
+
+// The first data line of a second half that begins at `middle`, 0 when the
+// reading is not split: the middle must begin a data line after the first.
+long split_line(const LineMark& middle, const TextIn& input, long nlines) {
+  if (middle.line <= 0 || input.line_open || input.fd <= 0) return 0;
+  const long d = middle.line - input.line;
+  return d >= 2 && d <= nlines ? d : 0;
+}
 
 // The first site whose four identifiers are not all equal, or 0.
 int first_failing_site(const Table& a, int nsample, int ncol) {
@@ -22,30 +103,51 @@ int first_failing_site(const Table& a, int nsample, int ncol) {
 }  // namespace
 
 void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& console,
-           Refusal* refusal) {
-  // The line each read ended in, for the description of a failed site check.
-  static long line_of[nd + 1][5];
-  // 1. Every line's values, ncol + 1 of them. A value left empty (an empty
-  //    field, a null repeat, a slash before the last value) would be
-  //    analysed as a zero: the run ends at it instead.
+           Refusal* refusal, const LineMark& middle) {
+  static LineOf line_of;
   static float line[md + 1];
   const int nvalues = ncol + 1;
-  for (int i = 1; i <= nsample; ++i)
-    for (int j = 1; j <= 4; ++j) {
-      for (int k = 1; k <= nvalues; ++k) line[k] = 0.0f;
-      const ReadResult read = read_free(input, line + 1, nvalues);
-      if (read.null_item != 0 && (read.status == ReadStatus::ok || read.item > read.null_item))
-        fail(IoError::empty_value, name_of(input), read.line, read.null_item);
-      if (read.status != ReadStatus::ok) fail_read(input, read);
-      line_of[i][j] = read.line;
-      for (int k = 1; k <= nvalues; ++k) a[i][k][j] = line[k];
+  const long nlines = 4L * nsample;
+  // 1. Every line's values, ncol + 1 of them. A large table is read in two
+  //    halves at once: the second thread reads from the middle line on, by
+  //    a reader of its own, while this one reads up to it.
+  long split = split_line(middle, input, nlines);
+  std::unique_ptr<SecondHalf> half;
+  Worker ahead;  // after `half`: joined before its reader is closed
+  if (split != 0) {
+    half = std::make_unique<SecondHalf>();
+    if (open_again_at(half->in, input, middle)) {
+      ahead.start([&a, h = half.get(), split, nlines, nvalues] {
+        // The flags of its reads are kept apart, and given back only if
+        // the reads are taken (the task leaves none behind to merge).
+        const unsigned before = fp_flags();
+        fp_clear();
+        h->taken = read_ahead(a, line_of, h->in, split, nlines, nvalues, h->line);
+        h->flags = fp_flags();
+        fp_restore(before);
+      });
+    } else {
+      split = 0;
     }
-  // 2. The logarithms, all of them before any site is checked.
+  }
+  read_lines(a, line_of, input, 1, split != 0 ? split - 1 : nlines, nvalues, line);
+  // 2. The second half's values are what this reader would have read when
+  //    it now stands where they began and each of their reads took one
+  //    whole line of its own; else it reads them itself, as if they had
+  //    never been read, flags and errors included.
+  if (split != 0) {
+    ahead.join();
+    if (half->taken && stands_at(input, middle))
+      fp_restore(fp_flags() | half->flags);
+    else
+      read_lines(a, line_of, input, split, nlines, nvalues, line);
+  }
+  // 3. The logarithms, all of them before any site is checked.
   for (int i = 1; i <= nsample; ++i)
     for (int j = 1; j <= 4; ++j)
       for (int k = 1; k <= ncol; ++k) aln[i][k][j] = log_f(a[i][k][j]);
 
-  // 3. The site check: the lowest failing site is reported.
+  // 4. The site check: the lowest failing site is reported.
   if (const int site = first_failing_site(a, nsample, ncol)) {
     if (refusal != nullptr) {
       *refusal = {};
@@ -69,7 +171,7 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
     stop_after_enter(console);
   }
 
-  // 4. The success report and the wait.
+  // 5. The success report and the wait.
   put_text(console.out, text(Say::sites_found));
   put_i(console.out, 4, nsample);
   end_line(console.out);

@@ -14,7 +14,15 @@ namespace velmaro {
 // Enter; on a failed check it names the lowest failing site, waits for Enter
 // and ends the run. The input must stand at the first data line.
 // A failed site check is described in `refusal` when one is given.
+//
+// With the `middle` line of the first pass, the lines from it on are read
+// ahead on the second thread, by a reader of their own; they are taken only
+// where they are certain to be what this reading would give (each of their
+// reads one whole line, and this reading arriving at the middle line), else
+// read again here: values, line numbers, messages and floating-point flags
+// are those of the reading on one thread. The input is left where its own
+// reading stopped; only its closing is left to do.
 void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& console,
-           Refusal* refusal = nullptr);
+           Refusal* refusal = nullptr, const LineMark& middle = {});
 
 }  // namespace velmaro

@@ -39,10 +39,17 @@ struct Header {
   int npi = 0;             // commas recorded in ikoma
   int ikoma[max_commas + 1] = {};  // positions (from 1) of the header's commas
   Refusal refusal;                 // filled when a check of the first pass fails
+  // A data line near the middle of a large table's bytes, where its reading
+  // may be split in two (reade); line 0: none.
+  LineMark middle;
 };
 
+// Tables of at least this many bytes get their middle marked by the first
+// pass; tests lower it, or raise it beyond every table.
+void set_split_size(std::uint64_t bytes);
+
 // First pass: reads the header and counts the data lines to the end of the
-// file; checks that they come in fours, that the header has a comma and
+// file, marking the middle of a large table; checks that they come in fours, that the header has a comma and
 // names at most 499 variables, and that there are at most 2000 sites. A
 // failed check shows its block, waits for Enter and ends the run.
 void first_pass(TextIn& input, Header& header, Console& console);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -418,6 +420,107 @@ long count_lines(TextIn& in) {
   }
   in.line += n;
   return n;
+}
+
+namespace {
+
+// The position of an open file (-1 when it has none), a move to a byte
+// offset (false when it fails), and the same file opened again with a
+// position of its own (-1 when the system will not).
+#ifdef _WIN32
+long long sys_tell(int fd) { return _lseeki64(fd, 0, SEEK_CUR); }
+bool sys_seek_to(int fd, std::uint64_t offset) {
+  const long long to = static_cast<long long>(offset);
+  return _lseeki64(fd, to, SEEK_SET) == to;
+}
+int sys_open_again(int fd) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  const HANDLE again =
+      ReOpenFile(h, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (again == INVALID_HANDLE_VALUE) return -1;
+  const int fd2 = _open_osfhandle(reinterpret_cast<intptr_t>(again), _O_RDONLY | _O_BINARY);
+  if (fd2 < 0) CloseHandle(again);
+  return fd2;
+}
+#else
+long long sys_tell(int fd) { return static_cast<long long>(::lseek(fd, 0, SEEK_CUR)); }
+bool sys_seek_to(int fd, std::uint64_t offset) {
+  const off_t to = static_cast<off_t>(offset);
+  return ::lseek(fd, to, SEEK_SET) == to;
+}
+int sys_open_again(int fd) {
+#if defined(__linux__)
+  // The descriptor's entry under /proc opens the file itself, not a copy of
+  // the descriptor: the new one has a position of its own.
+  char path[32] = "/proc/self/fd/";
+  const auto r = std::to_chars(path + 14, path + sizeof path - 1, fd);
+  *r.ptr = '\0';
+  return ::open(path, read_flags);
+#elif defined(F_GETPATH)
+  char path[PATH_MAX];
+  if (::fcntl(fd, F_GETPATH, path) == -1) return -1;
+  return ::open(path, read_flags);
+#else
+  static_cast<void>(fd);
+  return -1;
+#endif
+}
+#endif
+
+}  // namespace
+
+long count_lines(TextIn& in, std::uint64_t from, LineMark& mark) {
+  mark = {};
+  finish_line(in);
+  const long long start = offset_of(in);
+  if (start < 0) return count_lines(in);
+  // As count_lines, with `at` the offset of in.cur: the first line start at
+  // or after `from` is marked, and kept if a line does begin there.
+  long n = 0;
+  std::uint64_t at = static_cast<std::uint64_t>(start);
+  if (at >= from) mark = {at, in.line + 1};
+  while (refill(in, 1) > 0) {
+    const char* p = in.cur;
+    while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(in.end - p))) {
+      ++n;
+      p = static_cast<const char*>(lf) + 1;
+      const std::uint64_t next = at + static_cast<std::uint64_t>(p - in.cur);
+      if (mark.line == 0 && next >= from) mark = {next, in.line + n + 1};
+    }
+    in.line_open = p != in.end;
+    at += static_cast<std::uint64_t>(in.end - in.cur);
+    in.cur = in.end;
+  }
+  if (in.line_open) {
+    ++n;
+    in.line_open = false;
+  }
+  if (mark.line > in.line + n) mark = {};
+  in.line += n;
+  return n;
+}
+
+long long offset_of(const TextIn& in) {
+  if (in.fd <= 0) return -1;
+  const long long pos = sys_tell(in.fd);
+  return pos < 0 ? -1 : pos - (in.end - in.cur);
+}
+
+bool open_again_at(TextIn& second, const TextIn& in, const LineMark& at) {
+  if (in.fd <= 0 || at.line <= 0) return false;
+  const int fd = sys_open_again(in.fd);
+  if (fd < 0) return false;
+  if (!same_file(identity_of_fd(fd), in.id) || !sys_seek_to(fd, at.offset)) {
+    sys_close(fd);
+    return false;
+  }
+  keep_name(second, name_of(in));
+  second.fd = fd;
+  second.id = in.id;
+  reset_reader(second);
+  second.line = at.line - 1;
+  return true;
 }
 
 bool read_text(TextIn& in, char* out, int w, bool* longer) {

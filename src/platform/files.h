@@ -127,6 +127,29 @@ bool skip_line(TextIn& in);
 // Counts the lines from the next one to the end of the file, reading them.
 long count_lines(TextIn& in);
 
+// A line start in a file: the byte offset of the line's first byte, and the
+// number that in.line gives the line once it is begun. line 0: no line.
+struct LineMark {
+  std::uint64_t offset = 0;
+  long line = 0;
+};
+// count_lines, which also marks the first line that begins at byte `from`
+// of the file or after it (a line that does begin: a line end at the very
+// end of the file begins none). No mark for a source that is not a file.
+// Counted from the start of "a\nbb\ncc\n" (lines at bytes 0, 2 and 5):
+//   from 0 -> line 1 at 0    from 1 -> line 2 at 2    from 6 -> no mark
+long count_lines(TextIn& in, std::uint64_t from, LineMark& mark);
+// The byte offset in the file of the next byte `in` gives; -1 when it cannot
+// be told (a memory source, the console, a pipe).
+long long offset_of(const TextIn& in);
+// Opens a second reader of the file `in` reads, with a file position of its
+// own, placed at the line start `at`: its next line is numbered at.line.
+// Returns false where the file cannot be opened again (a memory source, the
+// console, a system that will not); nothing ends the run. The reader is not
+// among the program's open files: it is closed with close_in, and may be
+// read on another thread meanwhile.
+bool open_again_at(TextIn& second, const TextIn& in, const LineMark& at);
+
 // Text input of width w: the first w characters of the next line, padded with
 // blanks; the rest of the line is passed over. Returns false at the end of
 // the file (nothing read). `longer`, when given, tells whether a character

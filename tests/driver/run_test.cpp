@@ -10,7 +10,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "input/table.h"
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/fpenv.h"
@@ -52,11 +54,14 @@ struct Outcome {
   int status = -1;
   unsigned flags = 0;
   std::map<std::string, std::string> files;
+  std::string out;  // standard output and error, when captured
+  std::string err;
 };
 
-Outcome run_in(const fs::path& folder, WorkerThreads mode) {
+Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t = table(),
+               bool capture = false) {
   fs::create_directories(folder);
-  { std::ofstream(folder / "t.csv", std::ios::binary) << table(); }
+  { std::ofstream(folder / "t.csv", std::ios::binary) << t; }
   const fs::path home = fs::current_path();
   fs::current_path(folder);
   static const char answers[] = "t.csv\n2\n95\n\n";
@@ -64,6 +69,10 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode) {
   set_end_by_exception(true);
   set_worker_threads(mode);
   Outcome o;
+  if (capture) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+  }
   fp_clear();
   try {
     run(run_data);
@@ -72,6 +81,10 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode) {
     o.status = e.status;
   }
   o.flags = fp_flags();
+  if (capture) {
+    o.out = testing::internal::GetCapturedStdout();
+    o.err = testing::internal::GetCapturedStderr();
+  }
   close_all();
   set_worker_threads(WorkerThreads::second_thread);
   set_console_source(nullptr, 0);
@@ -94,6 +107,58 @@ TEST(Run, SecondThreadGivesTheBytesAndFlagsOfTheRunInPlace) {
   EXPECT_NE(in_place.flags & fp_invalid, 0u);
   ASSERT_EQ(in_place.files.size(), 15u);  // table, 3 work files, resultsX.txt, 2 a variable
   EXPECT_EQ(threaded.files, in_place.files);
+}
+
+// The table's lines with one replaced: data line d (from 1) becomes `text`.
+std::string table_with(int d, const std::string& text, const std::string& t = table()) {
+  std::size_t begin = 0;
+  for (int k = 0; k < d; ++k) begin = t.find('\n', begin) + 1;
+  const std::size_t end = t.find('\r', begin);
+  return t.substr(0, begin) + text + t.substr(end);
+}
+
+// A table read in two halves at once gives the bytes, messages, status and
+// flags of the same table read on one thread, whether the second half is
+// taken or read again: every file, the console, the error message.
+TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
+  struct Case {
+    const char* what;
+    std::string table;
+    int status;
+  };
+  const Case cases[] = {
+      {"a clean table", table(), 0},
+      {"overflow in the second half", table_with(100, "1e39,2,3,4,5,25,S25"), 0},
+      {"a site check failure in the second half", table_with(103, "1,2,3,4,5,99,S25"), 3},
+      {"an empty value in the second half", table_with(90, "1,2,,4,5,23,S23"), 1},
+      {"a bad number in the second half", table_with(110, "1,2,3,4x,5,28,S28"), 1},
+      {"a short line at the middle", table_with(61, "1,2,3"), 1},
+      {"overflow in the second half is dropped when the first fails",
+       table_with(20, "1,2,3,abc,5,5,S5", table_with(100, "1e39,2,3,4,5,25,S25")), 1},
+  };
+  const fs::path base = fs::temp_directory_path() / ("velmaro-split-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(base);
+    set_split_size(~std::uint64_t{0});
+    const Outcome one = run_in(base / "one", WorkerThreads::second_thread, c.table, true);
+    EXPECT_EQ(run_data.header.middle.line, 0);
+    set_split_size(0);
+    const Outcome split = run_in(base / "split", WorkerThreads::second_thread, c.table, true);
+    EXPECT_GT(run_data.header.middle.line, 2);
+    const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place, c.table, true);
+    set_split_size(std::uint64_t{1} << 20);
+    fs::remove_all(base);
+    EXPECT_EQ(one.status, c.status);
+    for (const Outcome* o : {&split, &in_place}) {
+      SCOPED_TRACE(o == &split ? "second thread" : "in place");
+      EXPECT_EQ(o->status, one.status);
+      EXPECT_EQ(o->flags, one.flags);
+      EXPECT_EQ(o->out, one.out);
+      EXPECT_EQ(o->err, one.err);
+      EXPECT_EQ(o->files, one.files);
+    }
+  }
 }
 
 }  // namespace

@@ -175,6 +175,100 @@ class FilesTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// The mark of count_lines: the first line that begins at the byte `from` or
+// after it, with the number and offset a reader would give it; the count
+// itself is count_lines' own. Offsets counted by hand from the texts.
+TEST_F(FilesTest, CountLinesMarksTheFirstLineBeginningFromAByte) {
+  const std::string long_line = "h\n" + std::string(200000, 'x') + "\ny\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool skip_header;
+    std::uint64_t from;
+    long lines;
+    long mark_line;  // 0: no mark
+    std::uint64_t mark_offset;
+  };
+  const Case cases[] = {
+      {"from the first byte",            "a\nbb\ncc\n",     false, 0,      3, 1, 0},
+      {"from inside a line",             "a\nbb\ncc\n",     false, 1,      3, 2, 2},
+      {"from a line start",              "a\nbb\ncc\n",     false, 5,      3, 3, 5},
+      {"no line begins after the last",  "a\nbb\ncc\n",     false, 6,      3, 0, 0},
+      {"a last line without a line end", "a\nbb\ncc",       false, 3,      3, 3, 5},
+      {"CR LF lines",                    "a\r\nbb\r\ncc\r\n", false, 4,      3, 3, 7},
+      {"after a header",                 "h\n1\n2\n3\n4\n",  true,  5,      4, 4, 6},
+      {"across refills",                 long_line,          true,  100,    2, 3, 200003},
+      {"nowhere",                        "a\nbb\n",         false, ~std::uint64_t{0}, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("t.csv", c.text);
+    static TextIn in;
+    open_in(in, "t.csv");
+    if (c.skip_header) {
+      ASSERT_TRUE(skip_line(in));
+    }
+    const long before = in.line;
+    LineMark mark;
+    EXPECT_EQ(count_lines(in, c.from, mark), c.lines);
+    EXPECT_EQ(in.line, before + c.lines);
+    EXPECT_EQ(mark.line, c.mark_line);
+    if (c.mark_line != 0) {
+      EXPECT_EQ(mark.offset, c.mark_offset);
+    }
+    close_in(in);
+  }
+  // A memory source has no offsets: it is counted, and nothing is marked.
+  static TextIn memory;
+  const std::string text = "a\nbb\n";
+  open_memory(memory, "memory", text.data(), text.size());
+  LineMark mark;
+  EXPECT_EQ(count_lines(memory, 0, mark), 2);
+  EXPECT_EQ(mark.line, 0);
+}
+
+// A second reader placed at a marked line reads on from there, numbering
+// the lines as the first would, while the first keeps its own place.
+TEST_F(FilesTest, SecondReaderReadsFromTheMarkWithAPlaceOfItsOwn) {
+  std::string text = "header\r\n";
+  for (int k = 1; k <= 3000; ++k) text += "line " + std::to_string(k) + "\r\n";
+  write("t.csv", text);
+  static TextIn in;
+  static TextIn second;
+  open_in(in, "t.csv");
+  ASSERT_TRUE(skip_line(in));
+  LineMark mark;
+  ASSERT_EQ(count_lines(in, text.size() / 2, mark), 3000);
+  ASSERT_NE(mark.line, 0);
+  EXPECT_EQ(offset_of(in), static_cast<long long>(text.size()));
+  const std::string at_mark = "line " + std::to_string(mark.line - 1) + "\r\n";
+  EXPECT_EQ(text.compare(mark.offset, at_mark.size(), at_mark), 0);
+
+  rewind_in(in);
+  ASSERT_TRUE(open_again_at(second, in, mark));
+  EXPECT_EQ(second.line, mark.line - 1);
+  char field[12];
+  ASSERT_TRUE(read_text(in, field, 12));        // the first reader's header
+  ASSERT_TRUE(read_text(second, field, 12));    // the second's marked line
+  std::string expected = "line " + std::to_string(mark.line - 1);
+  expected.resize(12, ' ');
+  EXPECT_EQ(std::string(field, 12), expected);
+  EXPECT_EQ(second.line, mark.line);
+  ASSERT_TRUE(read_text(in, field, 12));
+  EXPECT_EQ(std::string(field, 12), "line 1      ");
+  EXPECT_EQ(in.line, 2);
+  EXPECT_EQ(offset_of(in), 16);  // "header\r\nline 1\r\n"
+  EXPECT_EQ(count_lines(second), 3001 - mark.line);
+  close_in(second);
+
+  // Neither a memory source nor a missing mark gives a second reader.
+  static TextIn memory;
+  open_memory(memory, "memory", text.data(), text.size());
+  EXPECT_FALSE(open_again_at(second, memory, mark));
+  EXPECT_EQ(offset_of(memory), -1);
+  EXPECT_FALSE(open_again_at(second, in, LineMark{}));
+}
+
 TEST_F(FilesTest, FileKeepsItsContentUntilTheFirstLine) {
   write("old.txt", "an earlier report\r\n");
   static TextOut out;
