@@ -242,7 +242,7 @@ TEST_F(FilesTest, SecondReaderReadsFromTheMarkWithAPlaceOfItsOwn) {
   ASSERT_NE(mark.line, 0);
   EXPECT_EQ(offset_of(in), static_cast<long long>(text.size()));
   const std::string at_mark = "line " + std::to_string(mark.line - 1) + "\r\n";
-  EXPECT_EQ(text.compare(mark.offset, at_mark.size(), at_mark), 0);
+  EXPECT_EQ(text.compare(static_cast<std::size_t>(mark.offset), at_mark.size(), at_mark), 0);
 
   rewind_in(in);
   ASSERT_TRUE(open_again_at(second, in, mark));
