@@ -48,9 +48,18 @@ struct Loop {
     }
   }
 
-  // Both analyses of group g's variables into their records; the robust
-  // analyses side by side.
-  void analyse(int g) {
+  // The classical analysis of group g's variables into their records.
+  void classical(int g) {
+    VariableGroup& s = slot(g);
+    for (int k = 0; k < s.analysed; ++k) {
+      anova(s.design[k], s.anova[k]);
+      classical_figures(s.anova[k], s.design[k], cf, s.result[k].classical);
+    }
+  }
+
+  // The robust analysis of group g's variables into their records, side by
+  // side; it starts from the classical one's results.
+  void robust(int g) {
     VariableGroup& s = slot(g);
     if (s.analysed == 0) return;
     const Design* d[group_size];
@@ -60,8 +69,6 @@ struct Loop {
       d[k] = &s.design[k];
       r[k] = &s.anova[k];
       w[k] = &p.work[k];
-      anova(*d[k], *r[k]);
-      classical_figures(*r[k], *d[k], cf, s.result[k].classical);
     }
     rivada_lanes(d, r, w, s.analysed, p.lanes);
     for (int k = 0; k < s.analysed; ++k) robust_figures(*r[k], *w[k], cf, s.result[k].robust);
@@ -127,16 +134,23 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   open_in(p.anovln, anovln_name);
   open_out(p.results, results_name);
 
-  // The second core analyses group g while the main thread writes group
-  // g - 1 and then reads group g + 1 into the slot that held it.
+  // The second core makes the robust analyses of group g while the main
+  // thread writes group g - 1, then reads group g + 1 into the slot that
+  // held it and makes its classical analyses.
   Loop loop{p, nsample, ncol, cf, cl};
   const int groups = (ncol + group_size - 1) / group_size;
   Worker analyst;
-  if (groups >= 1) loop.read(0);
+  if (groups >= 1) {
+    loop.read(0);
+    loop.classical(0);
+  }
   for (int g = 0; g < groups; ++g) {
-    analyst.start([&loop, g] { loop.analyse(g); });
+    analyst.start([&loop, g] { loop.robust(g); });
     if (g > 0) loop.write(g - 1);
-    if (g + 1 < groups) loop.read(g + 1);
+    if (g + 1 < groups) {
+      loop.read(g + 1);
+      loop.classical(g + 1);
+    }
     analyst.join();
   }
   if (groups >= 1) loop.write(groups - 1);

@@ -84,15 +84,18 @@ struct DigitPairs {
 };
 constexpr DigitPairs digit_pairs;
 
-// Writes the 9 decimal digits of v (v < 10^9, with leading zeros) to out.
-void nine_digits(char* out, std::uint32_t v) {
-  const std::uint32_t head = v / 100000000;
-  std::uint32_t rest = v % 100000000;
-  out[0] = static_cast<char>('0' + head);
-  for (int k = 7; k >= 1; k -= 2) {
-    std::memcpy(out + k, digit_pairs.text + 2 * (rest % 100), 2);
-    rest /= 100;
-  }
+// The 8 decimal digits of v (v < 10^8, with leading zeros) as text in one
+// word, the first digit in its lowest byte: the halves' two-digit groups,
+// then each group's two digits, side by side in the word's lanes (divisions
+// by 100 and by 10 as multiplications that are exact in these ranges).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the word is stored as text in memory order");
+std::uint64_t eight_digits(std::uint32_t v) {
+  std::uint64_t y = (v / 10000) | (std::uint64_t{v % 10000} << 32);
+  std::uint64_t z = ((y * 5243) >> 19) & 0x000000ff000000ffu;
+  y = z | ((y - 100 * z) << 16);
+  z = ((y * 103) >> 10) & 0x000f000f000f000fu;
+  y = z | ((y - 10 * z) << 8);
+  return y + 0x3030303030303030u;
 }
 
 constexpr std::uint64_t pow10[] = {1,         10,         100,         1000,       10000,
@@ -386,38 +389,50 @@ int free_item(char* out, float x) {
       const int s = -e;
       q = (p + ((std::uint64_t{1} << (s - 1)) - 1) + ((p >> s) & 1)) >> s;
     }
-    // The text is laid out in a scratch line with fixed-size moves: the nine
-    // digits at column 2, the decimals moved one column on for the point at
-    // column 2 + n (or 0. before them below 1), ending at column 11.
-    char t[32];
-    std::memset(t, ' ', sizeof t);
+    // The nine digits are formed in registers and stored where they go
+    // (the blanks are there already): text written a byte or two at a time
+    // is never read back whole, which would wait for the writes. Below 1:
+    // 0. and the digits at column 3; else the digits at column 2 with the
+    // point after the first n, ending at column 11.
+    const auto digits = static_cast<std::uint32_t>(q);
+    const char head = static_cast<char>('0' + digits / 100000000);
+    const std::uint64_t tail = eight_digits(digits % 100000000);
     if (n == 0) {
-      nine_digits(t + 3, static_cast<std::uint32_t>(q));
-      t[1] = '0';
-      t[2] = '.';
-      if (negative) t[0] = '-';
+      out[1] = '0';
+      out[2] = '.';
+      out[3] = head;
+      std::memcpy(out + 4, &tail, 8);
+      if (negative) out[0] = '-';
     } else {
-      nine_digits(t + 2, static_cast<std::uint32_t>(q));
-      // Through a copy of fixed size: an overlapping move would be a call.
-      char decimals_text[9];
-      std::memcpy(decimals_text, t + 2 + n, 9);
-      std::memcpy(t + 3 + n, decimals_text, 9);
-      t[2 + n] = '.';
-      std::memset(t + 12, ' ', 4);
-      if (negative) t[1] = '-';
+      // Digits 1 to 8 in one word; the point goes in after byte n - 1 and
+      // the bytes from there on move one place up, the last two (digits 8
+      // and 9, or the point) into columns 10 and 11.
+      const std::uint64_t first8 = static_cast<unsigned char>(head) | (tail << 8);
+      const char ninth = static_cast<char>(tail >> 56);
+      if (n <= 7) {
+        const std::uint64_t low = (std::uint64_t{1} << (8 * n)) - 1;
+        const std::uint64_t word =
+            (first8 & low) | (std::uint64_t{'.'} << (8 * n)) | ((first8 & ~low) << 8);
+        std::memcpy(out + 2, &word, 8);
+        out[10] = static_cast<char>(first8 >> 56);
+        out[11] = ninth;
+      } else {
+        std::memcpy(out + 2, &first8, 8);
+        out[10] = n == 8 ? '.' : ninth;
+        out[11] = n == 8 ? ninth : '.';
+      }
+      if (negative) out[1] = '-';
     }
-    std::memcpy(out, t, free_item_width);
     return free_item_width;
   }
   // 4. Scientific, d.ddddddddE+xx, right-aligned in 16.
   std::uint32_t q;
   int exp10;
   scientific_digits(m, e, q, exp10);
-  char digits[9];
-  nine_digits(digits, q);
-  out[2] = digits[0];
+  const std::uint64_t tail = eight_digits(q % 100000000);
+  out[2] = static_cast<char>('0' + q / 100000000);
   out[3] = '.';
-  std::memcpy(out + 4, digits + 1, 8);
+  std::memcpy(out + 4, &tail, 8);
   out[12] = 'E';
   out[13] = exp10 < 0 ? '-' : '+';
   const int a = exp10 < 0 ? -exp10 : exp10;

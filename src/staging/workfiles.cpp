@@ -44,7 +44,7 @@ namespace {
 // Width of a value line: four free-format items.
 constexpr int value_line_width = 1 + 4 * (free_item_width + 1) - 1;
 // A variable's value lines, formatted ahead of their writing: one variable
-// is written from one half while the next variable's lines are formatted
+// is written from one of the two while the next one's lines are formatted
 // into the other.
 struct Ahead {
   char values[nd][value_line_width];
@@ -52,25 +52,35 @@ struct Ahead {
 };
 Ahead ahead[2];
 
-void format_lines(const Table& a, const Table& aln, int j, int nsample, Ahead& lines) {
-  for (int i = 1; i <= nsample; ++i) {
-    free_floats(lines.values[i - 1], &a[i][j][1], 4);
-    free_floats(lines.logs[i - 1], &aln[i][j][1], 4);
-  }
+// Formats the value lines of sites first..last of variable j.
+void format_values(const Table& a, int j, int first, int last, Ahead& lines) {
+  for (int i = first; i <= last; ++i) free_floats(lines.values[i - 1], &a[i][j][1], 4);
+}
+
+void format_logs(const Table& aln, int j, int nsample, Ahead& lines) {
+  for (int i = 1; i <= nsample; ++i) free_floats(lines.logs[i - 1], &aln[i][j][1], 4);
 }
 
 }  // namespace
 
 void printe(const Table& a, const Table& aln, int nsample, int ncol, const char* af,
             const int* ikoma, TextOut& anov, TextOut& anovln) {
+  // The second core formats a variable's logarithms and the second half of
+  // its values while this thread formats the first half of the variable
+  // before it and writes that variable's lines: both have about the same
+  // share.
+  const int half = nsample / 2;
+  const auto ahead_share = [&a, &aln, half, nsample](int j, Ahead& lines) {
+    format_logs(aln, j, nsample, lines);
+    format_values(a, j, half + 1, nsample, lines);
+  };
   Worker formatter;
-  if (ncol >= 1) format_lines(a, aln, 1, nsample, ahead[0]);
+  if (ncol >= 1) ahead_share(1, ahead[0]);
   for (int j = 1; j <= ncol; ++j) {
     formatter.join();
     const int now = (j - 1) % 2;
-    if (j < ncol)
-      formatter.start(
-          [&a, &aln, j, nsample, now] { format_lines(a, aln, j + 1, nsample, ahead[1 - now]); });
+    if (j < ncol) formatter.start([&ahead_share, j, now] { ahead_share(j + 1, ahead[1 - now]); });
+    format_values(a, j, 1, half, ahead[now]);
     // 1. The name line, its first 20 characters, to both files.
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
     put_line(anov, name);
