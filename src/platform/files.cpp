@@ -394,6 +394,16 @@ bool take_line_if(TextIn& in, const char* text, std::size_t n) {
   return true;
 }
 
+bool take_lines_if(TextIn& in, const char* text, std::size_t n, long lines) {
+  if (in.line_open || n > static_cast<std::size_t>(in_buffer_size)) return false;
+  const auto size = static_cast<std::ptrdiff_t>(n);
+  const std::ptrdiff_t have = in.end - in.cur < size ? refill(in, size) : in.end - in.cur;
+  if (have < size || std::memcmp(in.cur, text, n) != 0) return false;
+  in.cur += size;
+  in.line += lines;
+  return true;
+}
+
 bool skip_line(TextIn& in) {
   const int c = get(in);
   if (c == k_eof) return false;

@@ -122,6 +122,10 @@ void finish_line(TextIn& in);
 // holds no line feed, and returns true; otherwise takes nothing and returns
 // false. Not when a line is begun.
 bool take_line_if(TextIn& in, const char* text, std::size_t n);
+// Passes over the next `lines` lines if the file holds exactly the n bytes
+// of `text` next (n at most in_buffer_size), which are those lines, each
+// with its line end; otherwise takes nothing. Not when a line is begun.
+bool take_lines_if(TextIn& in, const char* text, std::size_t n, long lines);
 // Passes over the whole next line. Returns false when no line was left.
 bool skip_line(TextIn& in);
 // Counts the lines from the next one to the end of the file, reading them.

@@ -1,5 +1,6 @@
 #include "staging/load.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/bits.h"
@@ -45,6 +46,40 @@ bool take_written_site(TextIn& in, const float* written, float (&site)[mbatch + 
   return true;
 }
 
+using SiteValues = float[mbatch + 1][mrep + 1];
+
+// Sites taken at once when their lines are as written: their text fits the
+// reader's buffer.
+constexpr int site_block = 512;
+constexpr int written_line = 4 * (free_item_width + 1) + 2;  // and CR LF
+static_assert(site_block * written_line <= in_buffer_size, "a block of lines fits the buffer");
+
+// Takes the lines of sites first..last at once when they hold exactly the
+// text written for them, from column j of `written`; returns whether it
+// did (see take_written_site).
+bool take_written_sites(TextIn& in, const Table& written, int j, int first, int last,
+                        SiteValues* sites) {
+  static char text[site_block * written_line];
+  char* p = text;
+  for (int i = first; i <= last; ++i) {
+    const float* w = &written[i][j][1];
+    for (int k = 0; k < 4; ++k)
+      if (!reads_back_plain(w[k])) return false;
+    p += free_floats(p, w, 4);
+    *p++ = '\r';
+    *p++ = '\n';
+  }
+  if (!take_lines_if(in, text, static_cast<std::size_t>(p - text), last - first + 1)) return false;
+  for (int i = first; i <= last; ++i) {
+    const float* w = &written[i][j][1];
+    sites[i][1][1] = w[0];
+    sites[i][1][2] = w[1];
+    sites[i][2][1] = w[2];
+    sites[i][2][2] = w[3];
+  }
+  return true;
+}
+
 }  // namespace
 
 void shape_design(Design& d, int nsample) {
@@ -70,17 +105,31 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
   if (!read_text(anovln, &skipped, 1)) return;
   l.stop = Loaded::Stop::values;
   l.result = ReadResult{};
+  // The sites in blocks: a block whose lines in a file are all as written
+  // is taken whole; in the other file, or where neither is, the block's
+  // lines are taken or read one by one, in the order of the reading. A
+  // block taken whole holds no stop, so the first stop is the same.
   const int j = written.column;
-  for (int i = 1; i <= d.nlabs; ++i) {
-    l.file = &anov;
-    if (written.values == nullptr || !take_written_site(anov, &(*written.values)[i][j][1], d.data[i])) {
-      l.result = load_site(anov, before.data[i], d.data[i]);
-      if (l.result.status != ReadStatus::ok) return;
-    }
-    l.file = &anovln;
-    if (written.logs == nullptr || !take_written_site(anovln, &(*written.logs)[i][j][1], d.dataln[i])) {
-      l.result = load_site(anovln, before.dataln[i], d.dataln[i]);
-      if (l.result.status != ReadStatus::ok) return;
+  for (int first = 1; first <= d.nlabs; first += site_block) {
+    const int last = std::min(first + site_block - 1, d.nlabs);
+    const bool values_taken =
+        written.values != nullptr && take_written_sites(anov, *written.values, j, first, last, d.data);
+    const bool logs_taken =
+        written.logs != nullptr && take_written_sites(anovln, *written.logs, j, first, last, d.dataln);
+    if (values_taken && logs_taken) continue;
+    for (int i = first; i <= last; ++i) {
+      l.file = &anov;
+      if (!values_taken && (written.values == nullptr ||
+                            !take_written_site(anov, &(*written.values)[i][j][1], d.data[i]))) {
+        l.result = load_site(anov, before.data[i], d.data[i]);
+        if (l.result.status != ReadStatus::ok) return;
+      }
+      l.file = &anovln;
+      if (!logs_taken && (written.logs == nullptr ||
+                          !take_written_site(anovln, &(*written.logs)[i][j][1], d.dataln[i]))) {
+        l.result = load_site(anovln, before.dataln[i], d.dataln[i]);
+        if (l.result.status != ReadStatus::ok) return;
+      }
     }
   }
   l.stop = Loaded::Stop::none;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,12 +18,10 @@
 namespace velmaro {
 namespace {
 
-constexpr int sites = 3;
-
-// The values of one variable (column 1), as the first phase formats them.
+// The values of one variable, as the first phase formats them: four a
+// site.
 struct Variable {
-  float values[sites][4];
-  float logs[sites][4];
+  std::vector<std::array<float, 4>> values, logs;
 };
 
 // A value line as the first phase writes it.
@@ -30,9 +31,9 @@ std::string value_line(const float* v) {
 }
 
 // The text of one work file: the name line, then a line a site.
-std::string work_file(const float (&v)[sites][4]) {
+std::string work_file(const std::vector<std::array<float, 4>>& v) {
   std::string text = "Cu\r\n";
-  for (const auto& site : v) text += value_line(site);
+  for (const auto& site : v) text += value_line(site.data());
   return text;
 }
 
@@ -45,8 +46,8 @@ struct Outcome {
   unsigned flags = 0;
 };
 
-void load(const std::string& anov_text, const std::string& anovln_text, const Written& written,
-          Outcome& o) {
+void load(int sites, const std::string& anov_text, const std::string& anovln_text,
+          const Written& written, Outcome& o) {
   static TextIn anov, anovln;
   static Design before;
   clear_design(before, sites);
@@ -62,7 +63,7 @@ void load(const std::string& anov_text, const std::string& anovln_text, const Wr
   fp_clear();
 }
 
-void expect_same(const Outcome& a, const Outcome& b) {
+void expect_same(int sites, const Outcome& a, const Outcome& b) {
   EXPECT_EQ(a.l.stop, b.l.stop);
   EXPECT_EQ(a.l.file == nullptr ? "" : name_of(*a.l.file), b.l.file == nullptr ? "" : name_of(*b.l.file));
   // How the read stopped, where it did (the message of the stop).
@@ -73,9 +74,12 @@ void expect_same(const Outcome& a, const Outcome& b) {
     EXPECT_EQ(std::string(a.l.result.text, static_cast<std::size_t>(a.l.result.text_len)),
               std::string(b.l.result.text, static_cast<std::size_t>(b.l.result.text_len)));
   }
+  EXPECT_EQ(a.flags, b.flags);
+  // After a stop the run ends with its message: nothing else of the load is
+  // used.
+  if (a.l.stop != Loaded::Stop::none) return;
   EXPECT_EQ(a.lines[0], b.lines[0]);
   EXPECT_EQ(a.lines[1], b.lines[1]);
-  EXPECT_EQ(a.flags, b.flags);
   for (int i = 1; i <= sites; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
@@ -97,12 +101,27 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
   special.values[1][2] = tiny;  // reads back with underflow
   special.logs[2][0] = NAN;
   special.values[2][3] = inf;
+  // Sites in several blocks of lines taken at once.
+  Variable many;
+  std::mt19937 rng(3);
+  std::lognormal_distribution<float> level(1.0f, 1.5f);
+  for (int i = 0; i < 1300; ++i) {
+    std::array<float, 4> v, l;
+    for (int k = 0; k < 4; ++k) {
+      v[static_cast<std::size_t>(k)] = level(rng);
+      l[static_cast<std::size_t>(k)] = std::log(v[static_cast<std::size_t>(k)]);
+    }
+    many.values.push_back(v);
+    many.logs.push_back(l);
+  }
+  // Where site i's line begins in a work file of many (after the name line).
+  const auto line_of_site = [](int i) { return static_cast<std::size_t>(4 + (i - 1) * 70); };
 
   struct Case {
     const char* what;
     const Variable* written;
     // Changes the work files' text after writing.
-    void (*change)(std::string& anov, std::string& anovln);
+    std::function<void(std::string& anov, std::string& anovln)> change;
   };
   const Case cases[] = {
       {"as written", &plain, [](std::string&, std::string&) {}},
@@ -126,22 +145,38 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
       {"the file ends early", &plain,
        [](std::string& a, std::string&) { a.resize(a.rfind("\r\n", a.size() - 3)); }},
       {"no name line", &plain, [](std::string& a, std::string&) { a.clear(); }},
+      {"many sites as written", &many, [](std::string&, std::string&) {}},
+      {"many sites, a digit changed in the second block and a null in the third", &many,
+       [&](std::string& a, std::string& l) {
+         a[line_of_site(700) + 10] = a[line_of_site(700) + 10] == '1' ? '2' : '1';
+         l.replace(line_of_site(1100), 17, ",");
+       }},
+      {"many sites, LF line ends in the logarithms from the second block on", &many,
+       [&](std::string&, std::string& l) {
+         for (std::size_t p = line_of_site(600); (p = l.find("\r\n", p)) != std::string::npos;)
+           l.erase(p, 1);
+       }},
+      {"many sites, a bad number in the logarithms' first block", &many,
+       [&](std::string&, std::string& l) { l[line_of_site(20) + 40] = 'x'; }},
+      {"many sites, the values end in the second block", &many,
+       [&](std::string& a, std::string&) { a.resize(line_of_site(800) + 30); }},
   };
   static Table values, logs;
   static Outcome taken, read;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const int sites = static_cast<int>(c.written->values.size());
     for (int i = 1; i <= sites; ++i)
       for (int k = 1; k <= 4; ++k) {
-        values[i][2][k] = c.written->values[i - 1][k - 1];
-        logs[i][2][k] = c.written->logs[i - 1][k - 1];
+        values[i][2][k] = c.written->values[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)];
+        logs[i][2][k] = c.written->logs[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)];
       }
     std::string anov = work_file(c.written->values);
     std::string anovln = work_file(c.written->logs);
     c.change(anov, anovln);
-    load(anov, anovln, {&values, &logs, 2}, taken);
-    load(anov, anovln, {}, read);
-    expect_same(taken, read);
+    load(sites, anov, anovln, {&values, &logs, 2}, taken);
+    load(sites, anov, anovln, {}, read);
+    expect_same(sites, taken, read);
   }
 }
 
