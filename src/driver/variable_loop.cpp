@@ -8,6 +8,7 @@
 #include "report/blocks.h"
 #include "report/lines.h"
 #include "report/result_lines.h"
+#include "robust/levels.h"
 #include "staging/workfiles.h"
 
 namespace velmaro {
@@ -48,12 +49,14 @@ struct Loop {
     }
   }
 
-  // The classical analysis of group g's variables into their records.
+  // The classical analysis of group g's variables into their records,
+  // and the robust analysis's first step, which starts from it.
   void classical(int g) {
     VariableGroup& s = slot(g);
     for (int k = 0; k < s.analysed; ++k) {
       anova(s.design[k], s.anova[k]);
       classical_figures(s.anova[k], s.design[k], cf, s.result[k].classical);
+      s.start[k] = analytical_start(s.design[k], s.anova[k], p.start_work);
     }
   }
 
@@ -70,7 +73,7 @@ struct Loop {
       r[k] = &s.anova[k];
       w[k] = &p.work[k];
     }
-    rivada_lanes(d, r, w, s.analysed, p.lanes);
+    rivada_lanes(d, r, w, s.analysed, p.lanes, s.start);
     for (int k = 0; k < s.analysed; ++k) robust_figures(*r[k], *w[k], cf, s.result[k].robust);
   }
 

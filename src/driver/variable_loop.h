@@ -32,6 +32,7 @@ struct VariableGroup {
   Loaded loaded[group_size];
   Anova anova[group_size];
   VariableResult result[group_size];
+  float start[group_size];  // the robust analyses' analytical start scales
   int count = 0;      // variables of the table in the group
   int analysed = 0;   // the first ones, read without a stop: analysed
 };
@@ -46,6 +47,7 @@ struct Phase2 {
   // variable's own.
   LaneWork lanes;
   RobustWork work[group_size];
+  RobustWork start_work;  // the main thread's, for the start scales
   Written written;    // what the work files were written from
   VariableHook hook;  // may be empty
 };
