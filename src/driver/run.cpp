@@ -58,8 +58,14 @@ void analyse_table(Run& r) {
   const int nsample = r.header.nsample;
 
   // 8-11. The work files exist before any value is read.
-  prefer_large_pages(&r.a2, sizeof r.a2);
-  prefer_large_pages(&r.a2ln, sizeof r.a2ln);
+  // The sites' rows of a table at least half as wide as it can be are
+  // touched nearly whole: large pages then cost no more memory and take
+  // far fewer page faults.
+  if (2 * (ncol + 1) >= md) {
+    const std::size_t rows = sizeof r.a2[0] * static_cast<std::size_t>(nsample + 1);
+    prefer_large_pages(&r.a2, rows);
+    prefer_large_pages(&r.a2ln, rows);
+  }
   open_out(r.anov, anov_name);
   open_out(r.anovln, anovln_name);
   second_pass(r.input, r.header);
