@@ -48,28 +48,39 @@ bool take_written_site(TextIn& in, const float* written, float (&site)[mbatch + 
 
 using SiteValues = float[mbatch + 1][mrep + 1];
 
-// Sites taken at once when their lines are as written: their text fits the
-// reader's buffer.
-constexpr int site_block = 512;
-constexpr int written_line = 4 * (free_item_width + 1) + 2;  // and CR LF
-static_assert(site_block * written_line <= in_buffer_size, "a block of lines fits the buffer");
+static_assert(site_block * written_line_width <= in_buffer_size, "a block of lines fits the buffer");
 
-// Takes the lines of sites first..last at once when they hold exactly the
-// text written for them, from column j of `written`; returns whether it
-// did (see take_written_site).
-bool take_written_sites(TextIn& in, const Table& written, int j, int first, int last,
-                        SiteValues* sites) {
-  static char text[site_block * written_line];
+// Formats sites first..last of column j of t as written, into text; returns
+// whether their values are all plain.
+bool format_block(const Table& t, int j, int first, int last, char* text) {
+  bool plain = true;
   char* p = text;
   for (int i = first; i <= last; ++i) {
-    const float* w = &written[i][j][1];
-    for (int k = 0; k < 4; ++k)
-      if (!reads_back_plain(w[k])) return false;
+    const float* w = &t[i][j][1];
+    for (int k = 0; k < 4; ++k) plain = plain && reads_back_plain(w[k]);
     p += free_floats(p, w, 4);
     *p++ = '\r';
     *p++ = '\n';
   }
-  if (!take_lines_if(in, text, static_cast<std::size_t>(p - text), last - first + 1)) return false;
+  return plain;
+}
+
+// Takes the lines of sites first..last at once when they hold exactly the
+// text written for them, from column j of `written` (formatted ahead in
+// `ahead` when given); returns whether it did (see take_written_site).
+bool take_written_sites(TextIn& in, const Table& written, const WrittenLines* ahead, int j,
+                        int first, int last, SiteValues* sites) {
+  const auto lines = static_cast<std::size_t>(last - first + 1);
+  const char* text;
+  if (ahead != nullptr) {
+    if (!ahead->plain[(first - 1) / site_block]) return false;
+    text = ahead->text + static_cast<std::size_t>(first - 1) * written_line_width;
+  } else {
+    static char block[site_block * written_line_width];
+    if (!format_block(written, j, first, last, block)) return false;
+    text = block;
+  }
+  if (!take_lines_if(in, text, lines * written_line_width, last - first + 1)) return false;
   for (int i = first; i <= last; ++i) {
     const float* w = &written[i][j][1];
     sites[i][1][1] = w[0];
@@ -81,6 +92,14 @@ bool take_written_sites(TextIn& in, const Table& written, int j, int first, int 
 }
 
 }  // namespace
+
+void format_written(const Table& t, int j, int nsample, WrittenLines& lines) {
+  for (int first = 1, b = 0; first <= nsample; first += site_block, ++b) {
+    const int last = std::min(first + site_block - 1, nsample);
+    lines.plain[b] = format_block(t, j, first, last,
+                                  lines.text + static_cast<std::size_t>(first - 1) * written_line_width);
+  }
+}
 
 void shape_design(Design& d, int nsample) {
   d.nlabs = nsample;
@@ -113,9 +132,11 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
   for (int first = 1; first <= d.nlabs; first += site_block) {
     const int last = std::min(first + site_block - 1, d.nlabs);
     const bool values_taken =
-        written.values != nullptr && take_written_sites(anov, *written.values, j, first, last, d.data);
+        written.values != nullptr &&
+        take_written_sites(anov, *written.values, written.ahead[0], j, first, last, d.data);
     const bool logs_taken =
-        written.logs != nullptr && take_written_sites(anovln, *written.logs, j, first, last, d.dataln);
+        written.logs != nullptr &&
+        take_written_sites(anovln, *written.logs, written.ahead[1], j, first, last, d.dataln);
     if (values_taken && logs_taken) continue;
     for (int i = first; i <= last; ++i) {
       l.file = &anov;

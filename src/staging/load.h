@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "record/design.h"
 #include "record/result.h"
+#include "report/fields.h"
 #include "report/free_read.h"
 
 namespace velmaro {
@@ -21,17 +22,37 @@ struct Loaded {
   ReadResult result;             // how the value read stopped
 };
 
+// Sites whose lines are compared at once when they are taken as written
+// (below): their text fits the reader's buffer.
+constexpr int site_block = 512;
+constexpr int site_blocks = (nd + site_block - 1) / site_block;
+// A value line as written, with its CR LF.
+constexpr int written_line_width = 4 * (free_item_width + 1) + 2;
+
+// The value lines of one variable in one work file as the first phase wrote
+// them, formatted again ahead of the reading: every site's line, and for
+// each block of sites whether its values are all normal numbers or zeros.
+struct WrittenLines {
+  char text[nd * written_line_width];
+  bool plain[site_blocks];
+};
+
+// Formats column j of t for nsample sites into `lines`.
+void format_written(const Table& t, int j, int nsample, WrittenLines& lines);
+
 // The tables the first phase formatted the work files' value lines from,
 // and the variable's column in them. A site's line that holds exactly the
 // text written for it is taken as those values without being read as
 // numbers again: reading it would give the same values, bit for bit (nine
 // significant digits give back every float), and raise no flag, as long as
 // every value is a normal number or zero; lines with other values, and
-// lines changed since, are read.
+// lines changed since, are read. The lines may come formatted ahead (`ahead`,
+// values and logarithms), else they are formatted here.
 struct Written {
   const Table* values = nullptr;
   const Table* logs = nullptr;
   int column = 0;
+  const WrittenLines* ahead[2] = {nullptr, nullptr};
 };
 
 // Sets the design's shape for nsample sites and every slot to zero, as they
