@@ -43,24 +43,21 @@ struct Loop {
           k > 0 ? s.design[k - 1] : g > 0 ? slot(g - 1).design[group_size - 1] : p.before_first;
       Written written = p.written;
       written.column = g * group_size + k + 1;
-      if (written.values != nullptr) written.ahead[0] = &s.lines[k][0];
-      if (written.logs != nullptr) written.ahead[1] = &s.lines[k][1];
+      if (written.logs != nullptr) written.ahead[1] = &s.logs[k];
       load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], written);
       reading = s.loaded[k].stop == Loaded::Stop::none;
       if (reading) s.analysed = k + 1;
     }
   }
 
-  // The lines written for group g's variables, formatted ahead of its
-  // reading.
+  // The logarithms' lines written for group g's variables, formatted ahead
+  // of its reading (the values' lines are formatted as they are read: so
+  // both cores have about the same share).
   void format_ahead(int g) {
     VariableGroup& s = slot(g);
     const int count = std::min(group_size, ncol - g * group_size);
-    for (int k = 0; k < count; ++k) {
-      const int j = g * group_size + k + 1;
-      if (p.written.values != nullptr) format_written(*p.written.values, j, nsample, s.lines[k][0]);
-      if (p.written.logs != nullptr) format_written(*p.written.logs, j, nsample, s.lines[k][1]);
-    }
+    for (int k = 0; k < count && p.written.logs != nullptr; ++k)
+      format_written(*p.written.logs, g * group_size + k + 1, nsample, s.logs[k]);
   }
 
   // The classical analysis of group g's variables into their records,
@@ -152,17 +149,19 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   open_out(p.results, results_name);
 
   // The second core makes the robust analyses of group g, then formats the
-  // lines of group g + 2 into its slot, while the main thread writes group
-  // g - 1, then reads group g + 1 into the slot that held it and makes its
-  // classical analyses.
+  // logarithms' lines of group g + 2 into its slot, while the main thread
+  // writes group g - 1, then reads group g + 1 into the slot that held it
+  // and makes its classical analyses.
   Loop loop{p, nsample, ncol, cf, cl};
   const int groups = (ncol + group_size - 1) / group_size;
   Worker analyst;
-  for (int g = 0; g < std::min(groups, 2); ++g) loop.format_ahead(g);
+  if (groups >= 2) analyst.start([&loop] { loop.format_ahead(1); });
   if (groups >= 1) {
+    loop.format_ahead(0);
     loop.read(0);
     loop.classical(0);
   }
+  analyst.join();
   for (int g = 0; g < groups; ++g) {
     analyst.start([&loop, g, groups] {
       loop.robust(g);

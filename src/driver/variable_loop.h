@@ -22,10 +22,10 @@ constexpr std::string_view results_name = "resultsX.txt";
 using VariableHook = std::function<void(const Design&, VariableResult&)>;
 
 // Variables go through the second phase in groups: while the second core
-// makes the robust analyses of a group and formats the lines written for the
-// group two on, the main thread writes the reports of the group before, then
-// reads the group after into its slot (comparing its lines with those
-// formatted ahead) and makes its classical analyses.
+// makes the robust analyses of a group and formats the logarithms' lines
+// written for the group two on, the main thread writes the reports of the
+// group before, then reads the group after into its slot (comparing its
+// lines with those written) and makes its classical analyses.
 constexpr int group_size = lane_count;
 constexpr int group_slots = 2;
 
@@ -34,7 +34,7 @@ struct VariableGroup {
   Loaded loaded[group_size];
   Anova anova[group_size];
   VariableResult result[group_size];
-  WrittenLines lines[group_size][2];  // the work files' lines as written, formatted ahead
+  WrittenLines logs[group_size];  // the logarithms' lines as written, formatted ahead
   float start[group_size];  // the robust analyses' analytical start scales
   int count = 0;      // variables of the table in the group
   int analysed = 0;   // the first ones, read without a stop: analysed

@@ -91,6 +91,15 @@ long split_line(const LineMark& middle, const TextIn& input, long nlines) {
   return d >= 2 && d <= nlines ? d : 0;
 }
 
+// The logarithms of the values of data lines first..last.
+void take_logarithms(const Table& a, Table& aln, int ncol, long first, long last) {
+  for (long d = first; d <= last; ++d) {
+    const int i = site_of(d);
+    const int j = position_of(d);
+    for (int k = 1; k <= ncol; ++k) aln[i][k][j] = log_f(a[i][k][j]);
+  }
+}
+
 // The first site whose four identifiers are not all equal, or 0.
 int first_failing_site(const Table& a, int nsample, int ncol) {
   const int id = ncol + 1;
@@ -117,12 +126,14 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
   if (split != 0) {
     half = std::make_unique<SecondHalf>();
     if (open_again_at(half->in, input, middle)) {
-      ahead.start([&a, h = half.get(), split, nlines, nvalues] {
-        // The flags of its reads are kept apart, and given back only if
-        // the reads are taken (the task leaves none behind to merge).
+      ahead.start([&a, &aln, h = half.get(), split, nlines, nvalues, ncol] {
+        // The flags of its reads and logarithms are kept apart, and given
+        // back only if they are taken (the task leaves none behind to
+        // merge).
         const unsigned before = fp_flags();
         fp_clear();
         h->taken = read_ahead(a, line_of, h->in, split, nlines, nvalues, h->line);
+        if (h->taken) take_logarithms(a, aln, ncol, split, nlines);
         h->flags = fp_flags();
         fp_restore(before);
       });
@@ -135,17 +146,19 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
   //    it now stands where they began and each of their reads took one
   //    whole line of its own; else it reads them itself, as if they had
   //    never been read, flags and errors included.
+  //    The second thread took the logarithms of the values it read.
+  long logs_to = nlines;
   if (split != 0) {
     ahead.join();
-    if (half->taken && stands_at(input, middle))
+    if (half->taken && stands_at(input, middle)) {
       fp_restore(fp_flags() | half->flags);
-    else
+      logs_to = split - 1;
+    } else {
       read_lines(a, line_of, input, split, nlines, nvalues, line);
+    }
   }
   // 3. The logarithms, all of them before any site is checked.
-  for (int i = 1; i <= nsample; ++i)
-    for (int j = 1; j <= 4; ++j)
-      for (int k = 1; k <= ncol; ++k) aln[i][k][j] = log_f(a[i][k][j]);
+  take_logarithms(a, aln, ncol, 1, logs_to);
 
   // 4. The site check: the lowest failing site is reported.
   if (const int site = first_failing_site(a, nsample, ncol)) {
