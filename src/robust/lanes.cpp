@@ -113,6 +113,37 @@ void zero_lane(float (*x)[lane_count], int count, int k) {
   for (int i = 0; i < count; ++i) x[i][k] = 0.0f;
 }
 
+// One pass of the analytical or the sampling level: the items (analyses,
+// or sample centres) about their centres (sample centres, or site
+// centres), `per` items a centre, in the order of rivada's loops. Each
+// residual is winsorised at the lane's bound; its square goes into the
+// lane's sum of squares, and the centre moves by the mean of its own
+// items' residuals (only they use it, so it moves at once). Every live lane
+// then gets its new scale, its old one kept in as1.
+void centred_pass(Lanes& lanes, const LevelFactors& f, float (*centres)[lane_count], int count,
+                  const float (*items)[lane_count], int per) {
+  for (int k = 0; k < lanes.count; ++k) lanes.as1[k] = lanes.as[k];
+  __m128 b, minus_b;
+  bounds(lanes, f.bound, b, minus_b);
+  const __m128 divisor = _mm_set1_ps(f.count);
+  __m128 sum2 = _mm_setzero_ps();
+  const float(*x)[lane_count] = items;
+  for (int at = 0; at < count; ++at) {
+    const __m128 centre = _mm_load_ps(centres[at]);
+    __m128 sum = _mm_setzero_ps();
+    for (int l = 0; l < per; ++l) {
+      const __m128 v = winsor(_mm_sub_ps(_mm_load_ps(*x++), centre), b, minus_b);
+      sum = _mm_add_ps(v, sum);
+      sum2 = _mm_add_ps(_mm_mul_ps(v, v), sum2);
+    }
+    _mm_store_ps(centres[at], _mm_add_ps(centre, _mm_div_ps(sum, divisor)));
+  }
+  alignas(16) float s2[lane_count];
+  _mm_store_ps(s2, sum2);
+  for (int k = 0; k < lanes.count; ++k)
+    if (lanes.live[k]) lanes.as[k] = std::sqrt(s2[k] / f.divisor);
+}
+
 // 1. Analytical level: the analyses about their sample centres.
 void analytical_level(const Design* const d[], Anova* const r[], RobustWork* const w[], Lanes& lanes,
                       LaneWork& lw, const float* starts) {
@@ -134,30 +165,10 @@ void analytical_level(const Design* const d[], Anova* const r[], RobustWork* con
   }
   start(lw, lanes, lw.batch, samples, w, 0);
 
-  const __m128 count = _mm_set1_ps(f.count);
   const bool tolerated[lane_count] = {};
   int n = 0;
   while (lanes.any()) {
-    for (int k = 0; k < lanes.count; ++k) lanes.as1[k] = lanes.as[k];
-    __m128 b, minus_b;
-    bounds(lanes, f.bound, b, minus_b);
-    __m128 sum2 = _mm_setzero_ps();
-    const float(*x)[lane_count] = lw.data;
-    for (int s = 0; s < samples; ++s) {
-      const __m128 centre = _mm_load_ps(lw.batch[s]);
-      __m128 sum = _mm_setzero_ps();
-      for (int l = 0; l < nreps; ++l) {
-        const __m128 v = winsor(_mm_sub_ps(_mm_load_ps(*x++), centre), b, minus_b);
-        sum = _mm_add_ps(v, sum);
-        sum2 = _mm_add_ps(_mm_mul_ps(v, v), sum2);
-      }
-      // Only this sample's analyses use its centre: it moves at once.
-      _mm_store_ps(lw.batch[s], _mm_add_ps(centre, _mm_div_ps(sum, count)));
-    }
-    alignas(16) float s2[lane_count];
-    _mm_store_ps(s2, sum2);
-    for (int k = 0; k < lanes.count; ++k)
-      if (lanes.live[k]) lanes.as[k] = std::sqrt(s2[k] / f.divisor);
+    centred_pass(lanes, f, lw.batch, samples, lw.data, nreps);
     ++n;
     const unsigned ended = end_of_pass(lw, lanes, n, tolerated, lw.batch, samples, w, 0);
     for (int k = 0; k < lanes.count; ++k) {
@@ -186,29 +197,10 @@ void sampling_level(const Design* const d[], Anova* const r[], RobustWork* const
   }
   start(lw, lanes, lw.labs, nlabs, w, 1);
 
-  const __m128 count = _mm_set1_ps(f.count);
   const bool tolerated[lane_count] = {};
   int n = 0;
   while (lanes.any()) {
-    for (int k = 0; k < lanes.count; ++k) lanes.as1[k] = lanes.as[k];
-    __m128 b, minus_b;
-    bounds(lanes, f.bound, b, minus_b);
-    __m128 sum2 = _mm_setzero_ps();
-    const float(*x)[lane_count] = lw.batch;
-    for (int i = 0; i < nlabs; ++i) {
-      const __m128 centre = _mm_load_ps(lw.labs[i]);
-      __m128 sum = _mm_setzero_ps();
-      for (int j = 0; j < nbatch; ++j) {
-        const __m128 v = winsor(_mm_sub_ps(_mm_load_ps(*x++), centre), b, minus_b);
-        sum = _mm_add_ps(v, sum);
-        sum2 = _mm_add_ps(_mm_mul_ps(v, v), sum2);
-      }
-      _mm_store_ps(lw.labs[i], _mm_add_ps(centre, _mm_div_ps(sum, count)));
-    }
-    alignas(16) float s2[lane_count];
-    _mm_store_ps(s2, sum2);
-    for (int k = 0; k < lanes.count; ++k)
-      if (lanes.live[k]) lanes.as[k] = std::sqrt(s2[k] / f.divisor);
+    centred_pass(lanes, f, lw.labs, nlabs, lw.batch, nbatch);
     ++n;
     const unsigned ended = end_of_pass(lw, lanes, n, tolerated, lw.labs, nlabs, w, 1);
     for (int k = 0; k < lanes.count; ++k) {
