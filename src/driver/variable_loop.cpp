@@ -8,7 +8,6 @@
 #include "report/blocks.h"
 #include "report/lines.h"
 #include "report/result_lines.h"
-#include "robust/levels.h"
 #include "staging/workfiles.h"
 
 namespace velmaro {
@@ -60,14 +59,12 @@ struct Loop {
       format_written(*p.written.logs, g * group_size + k + 1, nsample, s.logs[k]);
   }
 
-  // The classical analysis of group g's variables into their records,
-  // and the robust analysis's first step, which starts from it.
+  // The classical analysis of group g's variables into their records.
   void classical(int g) {
     VariableGroup& s = slot(g);
     for (int k = 0; k < s.analysed; ++k) {
       anova(s.design[k], s.anova[k]);
       classical_figures(s.anova[k], s.design[k], cf, s.result[k].classical);
-      s.start[k] = analytical_start(s.design[k], s.anova[k], p.start_work);
     }
   }
 
@@ -84,7 +81,7 @@ struct Loop {
       r[k] = &s.anova[k];
       w[k] = &p.work[k];
     }
-    rivada_lanes(d, r, w, s.analysed, p.lanes, s.start);
+    rivada_lanes(d, r, w, s.analysed, p.lanes);
     for (int k = 0; k < s.analysed; ++k) robust_figures(*r[k], *w[k], cf, s.result[k].robust);
   }
 

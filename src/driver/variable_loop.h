@@ -35,7 +35,6 @@ struct VariableGroup {
   Anova anova[group_size];
   VariableResult result[group_size];
   WrittenLines logs[group_size];  // the logarithms' lines as written, formatted ahead
-  float start[group_size];  // the robust analyses' analytical start scales
   int count = 0;      // variables of the table in the group
   int analysed = 0;   // the first ones, read without a stop: analysed
 };
@@ -50,7 +49,6 @@ struct Phase2 {
   // variable's own.
   LaneWork lanes;
   RobustWork work[group_size];
-  RobustWork start_work;  // the main thread's, for the start scales
   Written written;    // what the work files were written from
   VariableHook hook;  // may be empty
 };

@@ -146,11 +146,10 @@ void centred_pass(Lanes& lanes, const LevelFactors& f, float (*centres)[lane_cou
 
 // 1. Analytical level: the analyses about their sample centres.
 void analytical_level(const Design* const d[], Anova* const r[], RobustWork* const w[], Lanes& lanes,
-                      LaneWork& lw, const float* starts) {
+                      LaneWork& lw) {
   const int nlabs = d[0]->nlabs, nbatch = d[0]->nbatch, nreps = d[0]->nreps;
   const int samples = nlabs * nbatch;
-  for (int k = 0; k < lanes.count; ++k)
-    lanes.as[k] = starts != nullptr ? starts[k] : analytical_start(*d[k], *r[k], *w[k]);
+  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = analytical_start(*d[k], *r[k], *w[k]);
   const LevelFactors f = analytical_factors(*d[0]);
 
   // The analyses and the centres of the live lanes side by side.
@@ -265,11 +264,11 @@ void geochemical_level(const Design* const d[], Anova* const r[], RobustWork* co
 }  // namespace
 
 void rivada_lanes(const Design* const d[], Anova* const r[], RobustWork* const w[], int count,
-                  LaneWork& lw, const float* starts) {
+                  LaneWork& lw) {
   Lanes lanes{};
   lanes.count = count;
   float as[lane_count][3];
-  analytical_level(d, r, w, lanes, lw, starts);
+  analytical_level(d, r, w, lanes, lw);
   for (int k = 0; k < count; ++k) as[k][0] = lanes.as[k];
   sampling_level(d, r, w, lanes, lw);
   for (int k = 0; k < count; ++k) as[k][1] = lanes.as[k];

@@ -31,15 +31,13 @@ struct LaneWork {
 // labs, am, mse, msb, msl, se, sb, sl, sm, smo) and w[k].level how its
 // levels ended, with the same bits; w[k]'s other members are only work
 // space. On entry r[k] holds anova's results for d[k], as for rivada, and
-// every d[k] has the same nlabs, nbatch and nreps. `starts`, when given,
-// holds each variable's analytical start scale, analytical_start's (which
-// a caller may have worked out beforehand, on another thread).
+// every d[k] has the same nlabs, nbatch and nreps.
 //
 // Every level starts all its lanes at pass 0; a lane stops at its own end
 // and stays as it is while the others go on, its lane then computing on
 // zeros, which raise no floating-point flag. So the flags raised are those
 // that the count runs of rivada raise.
 void rivada_lanes(const Design* const d[], Anova* const r[], RobustWork* const w[], int count,
-                  LaneWork& lw, const float* starts = nullptr);
+                  LaneWork& lw);
 
 }  // namespace velmaro

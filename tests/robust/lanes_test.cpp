@@ -13,7 +13,6 @@
 #include "classical/anova.h"
 #include "platform/bits.h"
 #include "platform/fpenv.h"
-#include "robust/levels.h"
 #include "robust/rivada.h"
 
 namespace velmaro {
@@ -49,9 +48,8 @@ struct Variable {
 
 // Runs each table of the group by rivada and the whole group by
 // rivada_lanes, and compares every result and the floating-point flags the
-// two runs raised. With `starts_given` the lanes get their analytical start
-// scales worked out beforehand.
-void check_group(const std::vector<Table>& group, bool starts_given = false) {
+// two runs raised.
+void check_group(const std::vector<Table>& group) {
   static LaneWork lw;
   // Four variables kept from group to group: the records are large.
   static const std::unique_ptr<Variable[]> v(new Variable[lane_count]());
@@ -80,10 +78,7 @@ void check_group(const std::vector<Table>& group, bool starts_given = false) {
   for (int k = 0; k < count; ++k) rivada(v[k].d, v[k].scalar, v[k].scalar_work);
   const unsigned scalar_flags = fp_flags();
   fp_clear();
-  static RobustWork start_work;
-  float starts[lane_count];
-  for (int k = 0; k < count && starts_given; ++k) starts[k] = analytical_start(*d[k], *r[k], start_work);
-  rivada_lanes(d, r, w, count, lw, starts_given ? starts : nullptr);
+  rivada_lanes(d, r, w, count, lw);
   const unsigned lanes_flags = fp_flags();
   fp_clear();
   EXPECT_EQ(lanes_flags, scalar_flags);
@@ -218,8 +213,6 @@ TEST(RivadaLanes, EachLaneIsRivada) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     check_group(c.group);
-    SCOPED_TRACE("start scales given");
-    check_group(c.group, true);
   }
 }
 
@@ -252,7 +245,7 @@ TEST(RivadaLanes, GeneratedTablesGiveRivadasBits) {
       }
       group.push_back(t);
     }
-    check_group(group, g % 2 == 1);
+    check_group(group);
   }
 }
 
