@@ -10,17 +10,24 @@ namespace velmaro {
 
 namespace {
 
+using SiteValues = float[mbatch + 1][mrep + 1];
+
+// A site's four values, in the order of its line, into sample 1 analysis 1
+// and 2, sample 2 analysis 1 and 2.
+void put_site(const float* v, SiteValues& site) {
+  site[1][1] = v[0];
+  site[1][2] = v[1];
+  site[2][1] = v[2];
+  site[2][2] = v[3];
+}
+
 // One free-format read of a site's four values into sample 1 analysis 1
 // and 2, sample 2 analysis 1 and 2. A null value keeps what the slot held
 // for the variable before (`before`).
-ReadResult load_site(TextIn& in, const float (&before)[mbatch + 1][mrep + 1],
-                     float (&site)[mbatch + 1][mrep + 1]) {
+ReadResult load_site(TextIn& in, const SiteValues& before, SiteValues& site) {
   float values[4] = {before[1][1], before[1][2], before[2][1], before[2][2]};
   const ReadResult r = read_free(in, values, 4);
-  site[1][1] = values[0];
-  site[1][2] = values[1];
-  site[2][1] = values[2];
-  site[2][2] = values[3];
+  put_site(values, site);
   return r;
 }
 
@@ -33,20 +40,15 @@ bool reads_back_plain(float x) {
 
 // Takes the site's line as written when it holds exactly the text of its
 // four values `written` (see Written); returns whether it did.
-bool take_written_site(TextIn& in, const float* written, float (&site)[mbatch + 1][mrep + 1]) {
+bool take_written_site(TextIn& in, const float* written, SiteValues& site) {
   for (int k = 0; k < 4; ++k)
     if (!reads_back_plain(written[k])) return false;
-  char line[4 * (free_item_width + 1)];
+  char line[value_line_width];
   const int n = free_floats(line, written, 4);
   if (!take_line_if(in, line, static_cast<std::size_t>(n))) return false;
-  site[1][1] = written[0];
-  site[1][2] = written[1];
-  site[2][1] = written[2];
-  site[2][2] = written[3];
+  put_site(written, site);
   return true;
 }
-
-using SiteValues = float[mbatch + 1][mrep + 1];
 
 static_assert(site_block * written_line_width <= in_buffer_size, "a block of lines fits the buffer");
 
@@ -81,13 +83,7 @@ bool take_written_sites(TextIn& in, const Table& written, const WrittenLines* ah
     text = block;
   }
   if (!take_lines_if(in, text, lines * written_line_width, last - first + 1)) return false;
-  for (int i = first; i <= last; ++i) {
-    const float* w = &written[i][j][1];
-    sites[i][1][1] = w[0];
-    sites[i][1][2] = w[1];
-    sites[i][2][1] = w[2];
-    sites[i][2][2] = w[3];
-  }
+  for (int i = first; i <= last; ++i) put_site(&written[i][j][1], sites[i]);
   return true;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "record/design.h"
 #include "record/result.h"
-#include "report/fields.h"
+#include "staging/workfiles.h"
 #include "report/free_read.h"
 
 namespace velmaro {
@@ -27,7 +27,7 @@ struct Loaded {
 constexpr int site_block = 512;
 constexpr int site_blocks = (nd + site_block - 1) / site_block;
 // A value line as written, with its CR LF.
-constexpr int written_line_width = 4 * (free_item_width + 1) + 2;
+constexpr int written_line_width = value_line_width + 2;
 
 // The value lines of one variable in one work file as the first phase wrote
 // them, formatted again ahead of the reading: every site's line, and for

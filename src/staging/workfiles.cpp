@@ -41,8 +41,6 @@ void printf(const char* af, char* ff, int ncol, const int* ikoma) {
 
 namespace {
 
-// Width of a value line: four free-format items.
-constexpr int value_line_width = 1 + 4 * (free_item_width + 1) - 1;
 // A variable's value lines, formatted ahead of their writing: one variable
 // is written from one of the two while the next one's lines are formatted
 // into the other.

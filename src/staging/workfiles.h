@@ -9,6 +9,7 @@
 
 #include "input/table.h"
 #include "platform/files.h"
+#include "report/fields.h"
 
 namespace velmaro {
 
@@ -18,6 +19,8 @@ constexpr std::string_view control_name = "FILETP.CTL";
 
 // Longest name line and file stem.
 constexpr int name_length = 20;
+// Width of a value line: four free-format items, each after a blank.
+constexpr int value_line_width = 4 * (free_item_width + 1);
 
 // Whether a character is left out of a file stem: the blank and the
 // printable punctuation but for the apostrophe, grave accent and tilde.
