@@ -138,7 +138,15 @@ int sys_open(const char* name, int flags) {
 long sys_read(int fd, char* p, std::size_t n) { return static_cast<long>(::read(fd, p, n)); }
 long sys_write(int fd, const char* p, std::size_t n) { return static_cast<long>(::write(fd, p, n)); }
 int sys_close(int fd) { return ::close(fd); }
-int sys_truncate(int fd) { return ::ftruncate(fd, 0); }
+// An empty file is left alone: there is nothing to cut, and on ext4 a file
+// cut to no length is written out to disk when it is closed (the file
+// system's guard for files replaced by rewriting them), which for a new
+// file only costs time.
+int sys_truncate(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return 0;
+  return ::ftruncate(fd, 0);
+}
 long long sys_seek0(int fd) { return ::lseek(fd, 0, SEEK_SET); }
 
 FileId identity_from_stat(const struct stat& st) {
