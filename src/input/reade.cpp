@@ -142,23 +142,32 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
     }
   }
   read_lines(a, line_of, input, 1, split != 0 ? split - 1 : nlines, nvalues, line);
-  // 2. The second half's values are what this reader would have read when
-  //    it now stands where they began and each of their reads took one
-  //    whole line of its own; else it reads them itself, as if they had
-  //    never been read, flags and errors included.
-  //    The second thread took the logarithms of the values it read.
-  long logs_to = nlines;
-  if (split != 0) {
+  if (split == 0) {
+    // 3. The logarithms, all of them before any site is checked.
+    take_logarithms(a, aln, ncol, 1, nlines);
+  } else {
+    // The first half's logarithms, while the second thread still works;
+    // their flags are kept apart until the second half is read, so that a
+    // read of it that fails ends the run with the flags it always had.
+    const unsigned before = fp_flags();
+    fp_clear();
+    take_logarithms(a, aln, ncol, 1, split - 1);
+    const unsigned first_logs = fp_flags();
+    fp_restore(before);
+    // 2. The second half's values are what this reader would have read
+    //    when it now stands where they began and each of their reads took
+    //    one whole line of its own; else it reads them itself, as if they
+    //    had never been read, flags and errors included.
+    //    The second thread took the logarithms of the values it read.
     ahead.join();
     if (half->taken && stands_at(input, middle)) {
       fp_restore(fp_flags() | half->flags);
-      logs_to = split - 1;
     } else {
       read_lines(a, line_of, input, split, nlines, nvalues, line);
+      take_logarithms(a, aln, ncol, split, nlines);
     }
+    fp_restore(fp_flags() | first_logs);
   }
-  // 3. The logarithms, all of them before any site is checked.
-  take_logarithms(a, aln, ncol, 1, logs_to);
 
   // 4. The site check: the lowest failing site is reported.
   if (const int site = first_failing_site(a, nsample, ncol)) {

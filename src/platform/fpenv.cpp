@@ -7,12 +7,13 @@ namespace velmaro {
 
 namespace {
 
-// Operands kept in memory so that every operation below really runs.
+// Operands kept in memory so that every operation below really runs; each
+// thread stores its results in a place of its own.
 volatile float zero_f = 0.0f;
 volatile float one_f = 1.0f;
 volatile float big_f = FLT_MAX;
 volatile float small_f = FLT_MIN;
-volatile float sink_f = 0.0f;
+thread_local volatile float sink_f = 0.0f;
 
 }  // namespace
 
