@@ -1,6 +1,7 @@
 #include "driver/variable_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/fail.h"
@@ -50,13 +51,26 @@ struct Loop {
   }
 
   // The logarithms' lines written for group g's variables, formatted ahead
-  // of its reading (the values' lines are formatted as they are read: so
-  // both cores have about the same share).
+  // of its reading (the values' lines are formatted as they are read).
   void format_ahead(int g) {
     VariableGroup& s = slot(g);
     const int count = std::min(group_size, ncol - g * group_size);
-    for (int k = 0; k < count && p.written.logs != nullptr; ++k)
-      format_written(*p.written.logs, g * group_size + k + 1, nsample, s.logs[k]);
+    for (int k = 0; k < count && p.written.logs != nullptr; ++k) format_one(s, g, k);
+  }
+
+  // The same, shared by both threads: each formats the variables it claims
+  // next until none is left, so the one that is done first with its own
+  // share takes more of them.
+  std::atomic<int> claimed{0};
+  void format_shared(int g) {
+    VariableGroup& s = slot(g);
+    const int count = std::min(group_size, ncol - g * group_size);
+    if (p.written.logs == nullptr) return;
+    for (int k = claimed.fetch_add(1); k < count; k = claimed.fetch_add(1)) format_one(s, g, k);
+  }
+
+  void format_one(VariableGroup& s, int g, int k) {
+    format_written(*p.written.logs, g * group_size + k + 1, nsample, s.logs[k]);
   }
 
   // The classical analysis of group g's variables into their records.
@@ -160,15 +174,17 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   }
   analyst.join();
   for (int g = 0; g < groups; ++g) {
+    loop.claimed = 0;
     analyst.start([&loop, g, groups] {
       loop.robust(g);
-      if (g + 2 < groups) loop.format_ahead(g + 2);
+      if (g + 2 < groups) loop.format_shared(g + 2);
     });
     if (g > 0) loop.write(g - 1);
     if (g + 1 < groups) {
       loop.read(g + 1);
       loop.classical(g + 1);
     }
+    if (g + 2 < groups) loop.format_shared(g + 2);
     analyst.join();
   }
   if (groups >= 1) loop.write(groups - 1);
