@@ -18,6 +18,7 @@
 #include "platform/fail.h"
 #include "platform/files.h"
 #include "platform/fpenv.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "report/lines.h"
 #include "staging/workfiles.h"
@@ -107,6 +108,10 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     summary.table_bytes = size_of(r.input);
     set_output_folder(folder);
     analyse_table(r);
+    // The two big tables are filled again for the next table: their memory
+    // goes back to the system while the summary files are built.
+    release_pages(&r.a2, sizeof r.a2);
+    release_pages(&r.a2ln, sizeof r.a2ln);
     for (int j = 1; j <= r.header.ncol; ++j)
       summary.names.emplace_back(raw_name(r.header.af, r.header.ikoma, j));
     if (o.report) {

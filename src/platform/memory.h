@@ -11,4 +11,12 @@ namespace velmaro {
 // no other effect, and none where the system does not offer it.
 void prefer_large_pages(void* p, std::size_t n);
 
+// Gives the memory of the whole pages within [p, p + n) back to the system:
+// a big table that is no longer needed then takes no memory while the rest
+// of the run goes on. What those pages hold afterwards is unspecified (where
+// they are given back, zeros), so the caller writes before reading them
+// again; everything outside them is left as it is. Has no effect where the
+// system does not offer it.
+void release_pages(void* p, std::size_t n);
+
 }  // namespace velmaro

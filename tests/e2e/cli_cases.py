@@ -209,6 +209,20 @@ def several_tables(program, e2e, work):
         diffs.append('the missing and the refused table are not named: %r' % c.stderr[-300:])
     if b'good.csv: 4 sites, 1 variable' not in c.stdout:
         diffs.append('no summary of the good table: %r' % c.stdout[:200])
+    # A table analysed after a larger one in the same call gives the files
+    # it gives alone: nothing of the first table's is left in the second's.
+    pair, alone = os.path.join(folder, 'pair'), os.path.join(folder, 'alone')
+    for f in (pair, alone):
+        os.makedirs(f)
+        shutil.copy(os.path.join(folder, 'good.csv'), os.path.join(f, 'good.csv'))
+    shutil.copy(os.path.join(e2e, 'cases', 'robust-level-ends', 'input', 't.csv'), os.path.join(pair, 'wide.csv'))
+    for cmd, cwd in ((['wide.csv', 'good.csv'], pair), (['good.csv'], alone)):
+        c = run(program + cmd, cwd)
+        if c.returncode != 0:
+            diffs.append('%s: status %d' % (' '.join(cmd), c.returncode))
+    dated = (b'summary.json', b'report.html')  # they name the time of the run
+    if files_of(os.path.join(pair, 'good-results'), dated) != files_of(os.path.join(alone, 'good-results'), dated):
+        diffs.append('the second of two tables differs from the same table alone')
     return diffs
 
 

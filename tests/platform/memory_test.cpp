@@ -24,5 +24,29 @@ TEST(PreferLargePages, KeepsContentForAnyRange) {
   }
 }
 
+// Only the whole pages inside the range are given back: the bytes before
+// its first page boundary and after its last one keep their content, and
+// every page takes new content afterwards.
+TEST(ReleasePages, KeepsWhatLiesOutsideItsWholePages) {
+  alignas(4096) static std::uint8_t table[64 << 12];
+  const struct {
+    std::size_t start, size;
+  } ranges[] = {{100, 20 << 12}, {4096, 4096}, {5000, 3000}, {0, 0}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(r.start);
+    for (std::size_t i = 0; i < sizeof table; ++i) table[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    release_pages(table + r.start, r.size);
+    const std::size_t first = (r.start + 4095) / 4096 * 4096;
+    const std::size_t last = (r.start + r.size) / 4096 * 4096;
+    for (std::size_t i = 0; i < sizeof table; ++i) {
+      if (i < first || i >= last || last <= first) {
+        ASSERT_EQ(table[i], static_cast<std::uint8_t>(i % 251 + 1)) << i;
+      }
+    }
+    for (std::size_t i = 0; i < sizeof table; i += 512) table[i] = 9;
+    for (std::size_t i = 0; i < sizeof table; i += 512) ASSERT_EQ(table[i], 9) << i;
+  }
+}
+
 }  // namespace
 }  // namespace velmaro
