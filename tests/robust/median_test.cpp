@@ -222,8 +222,10 @@ struct Profile {
   double nan_share;
   double zero_share;
   double inf_share;
-  int spread;  // other values: integers in [-spread, spread], or wide
-               // random floats when 0
+  int spread;  // other values: integers in [-spread, spread]; wide random
+               // floats when 0; when -1, two clusters of measurements far
+               // apart (the two middle values differ in their high bits);
+               // when -2, measurements over seven decades
 };
 
 float draw(std::mt19937& rng, const Profile& p) {
@@ -242,6 +244,12 @@ float draw(std::mt19937& rng, const Profile& p) {
   }
   if (p.spread > 0) {
     return static_cast<float>(std::uniform_int_distribution<int>(-p.spread, p.spread)(rng));
+  }
+  if (p.spread == -1) {
+    return static_cast<float>(coin(rng) != 0 ? 1.0 + u(rng) : 1000.0 + 1000.0 * u(rng));
+  }
+  if (p.spread == -2) {
+    return static_cast<float>(std::pow(10.0, -3.0 + 7.0 * u(rng)));
   }
   // Any finite float, subnormals included: random bits, NaN and infinity
   // redrawn.
@@ -268,6 +276,9 @@ TEST(Median, SelectionMatchesInsertionOnRandomLists) {
       {"long, ties",                      12,  7000,  8000, 0.00,  0.05,  0.01,    20},
       {"long, rare NaN",                  12,  7000,  8000, 0.001, 0.05,  0.01,    20},
       {"long, zeros around the middle",    6,  7000,  8000, 0.00,  0.50,  0.00,     1},
+      {"medium, two clusters",           300,    17,  1000, 0.00,  0.00,  0.00,    -1},
+      {"long, two clusters",              20,  7000,  8000, 0.00,  0.00,  0.00,    -1},
+      {"long, measurements",              20,  7000,  8000, 0.001, 0.00,  0.00,    -2},
   };
   std::mt19937 rng(20240611u);
   std::vector<float> list;
