@@ -158,6 +158,27 @@ BENCHMARK(ToNumberWorkFileItems);
 void ToNumberTableItems(benchmark::State& state) { convert_items(state, table_items()); }
 BENCHMARK(ToNumberTableItems);
 
+// Lines of a large input table: 500 comma-separated values, CR LF, read a
+// line at a time as the table is read.
+void ReadFreeTableLines(benchmark::State& state) {
+  const std::vector<std::string> items = table_items();
+  std::string text;
+  for (int line = 0; line < 40; ++line) {
+    for (int k = 0; k < 500; ++k) {
+      text += items[static_cast<std::size_t>(line * 500 + k) & 4095];
+      text += k < 499 ? "," : "\r\n";
+    }
+  }
+  static TextIn in;
+  static float values[500];
+  for (auto _ : state) {
+    open_memory(in, "bench", text.data(), text.size());
+    for (int i = 0; i < 40; ++i) benchmark::DoNotOptimize(read_free(in, values, 500));
+  }
+  state.SetItemsProcessed(state.iterations() * 40 * 500);
+}
+BENCHMARK(ReadFreeTableLines);
+
 void Median8000(benchmark::State& state) {
   const std::vector<float> v = measurements(median_capacity, 3);
   for (auto _ : state) benchmark::DoNotOptimize(median(v.data(), median_capacity));

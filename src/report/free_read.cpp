@@ -178,6 +178,40 @@ int take_text(TextIn& in, int c, ValueText& v) {
   }
 }
 
+// Takes a value that is a plain decimal number where it stands in the
+// buffer, converting it as it is scanned: an optional minus sign, then at
+// most plain_digits digits with an optional point among or after them (at
+// most plain_decimals after it), ended in the buffer by a character that
+// ends a value, other than a CR. Its first character c was just taken; true
+// with the value in v and in.cur at the character that ends it, the flags
+// kept by `flags`; else false with in.cur left as it was. The value is the
+// one to_number gives for its text.
+bool plain_in_buffer(TextIn& in, int c, float& v, FlagKeeper& flags) {
+  if (!is_digit(c) && c != '-' && c != '.') return false;
+  const char* p = in.cur - 1;
+  const char* end = in.end;
+  const bool negative = c == '-';
+  if (negative) ++p;
+  std::uint64_t m = 0;
+  const char* q = p;
+  for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+  int digits = static_cast<int>(q - p);
+  int decimals = 0;
+  if (q != end && *q == '.') {
+    const char* fraction = ++q;
+    for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+    decimals = static_cast<int>(q - fraction);
+    digits += decimals;
+  }
+  if (q == end || digits == 0 || digits > plain_digits || decimals > plain_decimals) return false;
+  if (token_chars.at[static_cast<unsigned char>(*q)] != TokenChars::end || *q == '\r') return false;
+  flags.keep();
+  v = plain_decimal(m, decimals);
+  if (negative) v = -v;
+  in.cur = q;
+  return true;
+}
+
 // Converts the text of one value, however it was taken: a number is
 // converted where its text stands; a repeat r*v or r*, and a text too long
 // to hold, go through a TokenScan. A value that is no number, or a malformed
@@ -252,9 +286,15 @@ ReadResult read_free(TextIn& in, float* values, int n) {
       if (res.null_item == 0) res.null_item = i + 1;
       break;
     }
-    // 6. A value: its text is taken where it stands when the whole of it is
-    //    in the buffer, else one character at a time (the character that
-    //    ends it is then in hand); either way to_token converts it.
+    // 6. A value: a plain decimal number is converted where it stands.
+    //    Else its text is taken where it stands when the whole of it is in
+    //    the buffer, or one character at a time (the character that ends it
+    //    is then in hand); either way to_token converts it.
+    if (plain_in_buffer(in, c, values[i], flags)) {
+      ++i;
+      separator_due = true;
+      continue;
+    }
     ValueText text;
     if (!text_in_buffer(in, c, text)) {
       pending = take_text(in, c, text);

@@ -158,6 +158,7 @@ bool convert_plain(const char* first, const char* last, float& value, FlagKeeper
   // 1. At most 15 significant digits (m below 10^15, from at most 19
   //    digits) with a small exponent: exactly through double.
   constexpr std::uint64_t fifteen_digits = 1000000000000000;
+  static_assert(plain_digits <= 15 && plain_decimals <= 12, "plain_decimal is exact only there");
   flags.keep();
   if (digits <= 19 && m < fifteen_digits && exponent_small &&
       convert_exact(m, exponent - decimals, value)) {
@@ -211,6 +212,12 @@ NumberStatus NumberScan::finish(float& value, unsigned& raise) const {
   value = convert(negative_, digits_, count_, sticky_,
                   point_ + (exp_negative_ ? -exponent_ : exponent_), raise);
   return NumberStatus::ok;
+}
+
+float plain_decimal(std::uint64_t m, int decimals) {
+  float value = 0.0f;
+  convert_exact(m, -decimals, value);
+  return value;
 }
 
 NumberStatus to_number(std::string_view token, float& value) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/fpenv.h"
@@ -68,6 +69,17 @@ class FlagKeeper {
 // to_number under the caller's FlagKeeper: the flags to raise are added to
 // flags.raise, and raised when the keeper ends.
 NumberStatus to_number(std::string_view token, float& value, FlagKeeper& flags);
+
+// The longest plain decimal that plain_decimal converts: digits in all, and
+// digits after the point.
+constexpr int plain_digits = 15;
+constexpr int plain_decimals = 12;
+
+// The float nearest to m / 10^decimals, for m below 10^plain_digits and
+// decimals from 0 to plain_decimals, as to_number gives it for the text of
+// those digits with the point before the last `decimals` of them. Raises
+// the inexact flag: call it under a FlagKeeper that has kept the flags.
+float plain_decimal(std::uint64_t m, int decimals);
 
 // Takes the characters of a number's text one at a time and keeps what
 // decides its value in bounded room, however long the text.

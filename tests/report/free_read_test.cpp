@@ -252,6 +252,61 @@ TEST(FreeRead, ValuesAcrossBufferRefills) {
   std::remove(name);
 }
 
+// Plain decimal numbers are converted where they stand: each text, ended
+// by each character that ends a value (or by the end of the text), reads as
+// the value and flags that to_number gives for it; texts just past the
+// plain limits, or with an exponent or a repeat, take the other way to the
+// same result.
+TEST(FreeRead, PlainDecimalsReadAsToNumberConvertsThem) {
+  std::vector<std::string> texts = {
+      "0", "-0", "-0.0", ".5", "-.5", "5.", "-5.", "0.1749", "2518.10", "13026", "0.0099021",
+      "999999999999999", "9999999999999999", "99999999999999.9", "0.999999999999", "0.9999999999999",
+      "1.000000000001", "000000000000001", "0000000000000001", "16777217", "3.4028235e38",
+      "1e39", "1e-46", "2*7.5", "-", ".", "-.", "1.5.2", "--1", "+2.5", "12345678.9",
+      "0.000000000001", "0.0000000000001", "5\r6",
+  };
+  Bits rng;
+  for (int k = 0; k < 2000; ++k) {
+    const std::uint32_t r = rng.next();
+    std::string t = (r & 1) != 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>((r >> 1) % 17);
+    const int point = static_cast<int>((r >> 6) % static_cast<std::uint32_t>(digits + 2)) - 1;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += static_cast<char>('0' + rng.next() % 10);
+    }
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    for (const char* end : {",", " ", "\t", ";", "/", "\n", "\r\n", ""}) {
+      SCOPED_TRACE("\"" + t + "\" ended by " + std::to_string(static_cast<int>(end[0])));
+      float want = keep;
+      fp_clear();
+      const NumberStatus status = to_number(t, want);
+      const unsigned want_flags = fp_flags();
+      Source src(t + end + (*end != '\0' ? "8" : ""));
+      float got[2] = {keep, keep};
+      fp_clear();
+      const ReadResult read = read_free(*src.in, got, 1);
+      if (t == "2*7.5") {
+        ASSERT_EQ(read.status, ReadStatus::ok);
+        EXPECT_EQ(bits_of(got[0]), bits_of(7.5f));
+        continue;
+      }
+      ASSERT_EQ(read.status, status == NumberStatus::ok ? ReadStatus::ok : ReadStatus::bad_number);
+      EXPECT_EQ(fp_flags(), want_flags);
+      if (status == NumberStatus::ok) {
+        EXPECT_TRUE(same(got[0], want)) << bits_of(got[0]) << " " << bits_of(want);
+        // The read goes on after the character that ended the value.
+        if (std::string(end) != "/" && std::string(end) != "") {
+          ASSERT_EQ(read_free(*src.in, got + 1, 1).status,
+                    std::string(end) == "\n" || std::string(end) == "\r\n" ? ReadStatus::ok : ReadStatus::end_of_file);
+        }
+      }
+    }
+  }
+}
+
 TEST(FreeRead, RaisesNoFlagForOrdinaryValues) {
   Source src("0.1 1e-5 -Infinity nan\n3.3D-7,,1.40129846E-38 2*0.7\n");
   float v[4];
