@@ -1,5 +1,7 @@
 #include "staging/workfiles.h"
 
+#include <atomic>
+
 #include "platform/worker.h"
 #include "report/fields.h"
 #include "report/lines.h"
@@ -55,30 +57,41 @@ void format_values(const Table& a, int j, int first, int last, Ahead& lines) {
   for (int i = first; i <= last; ++i) free_floats(lines.values[i - 1], &a[i][j][1], 4);
 }
 
-void format_logs(const Table& aln, int j, int nsample, Ahead& lines) {
-  for (int i = 1; i <= nsample; ++i) free_floats(lines.logs[i - 1], &aln[i][j][1], 4);
+void format_logs(const Table& aln, int j, int first, int last, Ahead& lines) {
+  for (int i = first; i <= last; ++i) free_floats(lines.logs[i - 1], &aln[i][j][1], 4);
+}
+
+// A variable's lines are formatted in parts: the values' lines in quarters,
+// then the logarithms' lines in quarters.
+constexpr int parts = 8;
+
+void format_part(const Table& a, const Table& aln, int j, int nsample, int part, Ahead& lines) {
+  const int quarter = part % 4;
+  const int first = nsample * quarter / 4 + 1;
+  const int last = nsample * (quarter + 1) / 4;
+  if (part < 4) format_values(a, j, first, last, lines);
+  else format_logs(aln, j, first, last, lines);
 }
 
 }  // namespace
 
 void printe(const Table& a, const Table& aln, int nsample, int ncol, const char* af,
             const int* ikoma, TextOut& anov, TextOut& anovln) {
-  // The second core formats a variable's logarithms and the second half of
-  // its values while this thread formats the first half of the variable
-  // before it and writes that variable's lines: both have about the same
-  // share.
-  const int half = nsample / 2;
-  const auto ahead_share = [&a, &aln, half, nsample](int j, Ahead& lines) {
-    format_logs(aln, j, nsample, lines);
-    format_values(a, j, half + 1, nsample, lines);
+  // While this thread writes a variable's lines, the second core formats
+  // the next variable's lines part by part; this thread then takes the parts
+  // that are left, so neither waits long for the other.
+  std::atomic<int> claimed{0};
+  const auto format_claimed = [&a, &aln, nsample, &claimed](int j, Ahead& lines) {
+    for (int part = claimed.fetch_add(1); part < parts; part = claimed.fetch_add(1))
+      format_part(a, aln, j, nsample, part, lines);
   };
   Worker formatter;
-  if (ncol >= 1) ahead_share(1, ahead[0]);
+  if (ncol >= 1)
+    for (int part = 0; part < parts; ++part) format_part(a, aln, 1, nsample, part, ahead[0]);
   for (int j = 1; j <= ncol; ++j) {
-    formatter.join();
     const int now = (j - 1) % 2;
-    if (j < ncol) formatter.start([&ahead_share, j, now] { ahead_share(j + 1, ahead[1 - now]); });
-    format_values(a, j, 1, half, ahead[now]);
+    claimed = 0;
+    if (j < ncol) formatter.start([&format_claimed, j, now] { format_claimed(j + 1, ahead[1 - now]); });
     // 1. The name line, its first 20 characters, to both files.
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
     put_line(anov, name);
@@ -90,6 +103,8 @@ void printe(const Table& a, const Table& aln, int nsample, int ncol, const char*
       put(anovln, ahead[now].logs[i - 1], value_line_width);
       end_line(anovln);
     }
+    if (j < ncol) format_claimed(j + 1, ahead[1 - now]);
+    formatter.join();
   }
 }
 
