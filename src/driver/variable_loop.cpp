@@ -32,7 +32,9 @@ struct Loop {
 
   // Reads group g's variables from the work files, in order, until one of
   // them stops; the variables after a stop are never reached. Reading has no
-  // other effect: a stop is reported when the run reaches its step.
+  // other effect: a stop is reported when the run reaches its step. Each
+  // variable read has its classical analysis at once, while its design is
+  // still in the processor's cache.
   bool reading = true;
   void read(int g) {
     VariableGroup& s = slot(g);
@@ -46,7 +48,10 @@ struct Loop {
       if (written.logs != nullptr) written.ahead[1] = &s.logs[k];
       load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], written);
       reading = s.loaded[k].stop == Loaded::Stop::none;
-      if (reading) s.analysed = k + 1;
+      if (reading) {
+        s.analysed = k + 1;
+        classical(s, k);
+      }
     }
   }
 
@@ -73,13 +78,10 @@ struct Loop {
     format_written(*p.written.logs, g * group_size + k + 1, nsample, s.logs[k]);
   }
 
-  // The classical analysis of group g's variables into their records.
-  void classical(int g) {
-    VariableGroup& s = slot(g);
-    for (int k = 0; k < s.analysed; ++k) {
-      anova(s.design[k], s.anova[k]);
-      classical_figures(s.anova[k], s.design[k], cf, s.result[k].classical);
-    }
+  // The classical analysis of a variable into its record.
+  void classical(VariableGroup& s, int k) {
+    anova(s.design[k], s.anova[k]);
+    classical_figures(s.anova[k], s.design[k], cf, s.result[k].classical);
   }
 
   // The robust analysis of group g's variables into their records, side by
@@ -159,10 +161,10 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   open_in(p.anovln, anovln_name);
   open_out(p.results, results_name);
 
-  // The second core makes the robust analyses of group g, then formats the
-  // logarithms' lines of group g + 2 into its slot, while the main thread
-  // writes group g - 1, then reads group g + 1 into the slot that held it
-  // and makes its classical analyses.
+  // The second core makes the robust analyses of group g, while the main
+  // thread writes group g - 1, then reads group g + 1 (and makes its
+  // classical analyses) into the slot that held it; then both format the
+  // logarithms' lines of group g + 2 into group g's slot.
   Loop loop{p, nsample, ncol, cf, cl};
   const int groups = (ncol + group_size - 1) / group_size;
   Worker analyst;
@@ -170,7 +172,6 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   if (groups >= 1) {
     loop.format_ahead(0);
     loop.read(0);
-    loop.classical(0);
   }
   analyst.join();
   for (int g = 0; g < groups; ++g) {
@@ -180,10 +181,7 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
       if (g + 2 < groups) loop.format_shared(g + 2);
     });
     if (g > 0) loop.write(g - 1);
-    if (g + 1 < groups) {
-      loop.read(g + 1);
-      loop.classical(g + 1);
-    }
+    if (g + 1 < groups) loop.read(g + 1);
     if (g + 2 < groups) loop.format_shared(g + 2);
     analyst.join();
   }

@@ -11,6 +11,12 @@ namespace velmaro {
 // no other effect, and none where the system does not offer it.
 void prefer_large_pages(void* p, std::size_t n);
 
+// Asks the processor to bring the memory at p into its cache ahead of a
+// read: a column of a big table is read a site at a time, each site in a
+// line of memory (and a page) of its own, which no prefetcher foresees.
+// Never faults, and has no other effect.
+inline void prefetch(const void* p) { __builtin_prefetch(p); }
+
 // Gives the memory of the whole pages within [p, p + n) back to the system:
 // a big table that is no longer needed then takes no memory while the rest
 // of the run goes on. What those pages hold afterwards is unspecified (where

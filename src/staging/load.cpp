@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/bits.h"
+#include "platform/memory.h"
 #include "report/fields.h"
 
 namespace velmaro {
@@ -52,12 +53,24 @@ bool take_written_site(TextIn& in, const float* written, SiteValues& site) {
 
 static_assert(site_block * written_line_width <= in_buffer_size, "a block of lines fits the buffer");
 
+// How many sites ahead a column of a big table is fetched into the cache.
+constexpr int sites_ahead = 8;
+
+// Fetches site i's four values of column j into the cache, when i is a
+// site of the table.
+void prefetch_site(const Table& t, int j, int i) {
+  if (i >= nd) return;
+  prefetch(&t[i][j][1]);
+  prefetch(&t[i][j][4]);
+}
+
 // Formats sites first..last of column j of t as written, into text; returns
 // whether their values are all plain.
 bool format_block(const Table& t, int j, int first, int last, char* text) {
   bool plain = true;
   char* p = text;
   for (int i = first; i <= last; ++i) {
+    prefetch_site(t, j, i + sites_ahead);
     const float* w = &t[i][j][1];
     for (int k = 0; k < 4; ++k) plain = plain && reads_back_plain(w[k]);
     p += free_floats(p, w, 4);
@@ -83,7 +96,10 @@ bool take_written_sites(TextIn& in, const Table& written, const WrittenLines* ah
     text = block;
   }
   if (!take_lines_if(in, text, lines * written_line_width, last - first + 1)) return false;
-  for (int i = first; i <= last; ++i) put_site(&written[i][j][1], sites[i]);
+  for (int i = first; i <= last; ++i) {
+    prefetch_site(written, j, i + sites_ahead);
+    put_site(&written[i][j][1], sites[i]);
+  }
   return true;
 }
 

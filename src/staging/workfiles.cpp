@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/memory.h"
 #include "platform/worker.h"
 #include "report/fields.h"
 #include "report/lines.h"
@@ -52,13 +53,17 @@ struct Ahead {
 };
 Ahead ahead[2];
 
-// Formats the value lines of sites first..last of variable j.
-void format_values(const Table& a, int j, int first, int last, Ahead& lines) {
-  for (int i = first; i <= last; ++i) free_floats(lines.values[i - 1], &a[i][j][1], 4);
-}
-
-void format_logs(const Table& aln, int j, int first, int last, Ahead& lines) {
-  for (int i = first; i <= last; ++i) free_floats(lines.logs[i - 1], &aln[i][j][1], 4);
+// Formats the lines of sites first..last of column j of t: each site's
+// values are in a line of memory of their own, fetched some sites ahead.
+void format_lines(const Table& t, int j, int first, int last, char (*lines)[value_line_width]) {
+  constexpr int sites_ahead = 8;
+  for (int i = first; i <= last; ++i) {
+    if (i + sites_ahead < nd) {
+      prefetch(&t[i + sites_ahead][j][1]);
+      prefetch(&t[i + sites_ahead][j][4]);
+    }
+    free_floats(lines[i - 1], &t[i][j][1], 4);
+  }
 }
 
 // A variable's lines are formatted in parts: the values' lines in quarters,
@@ -69,8 +74,8 @@ void format_part(const Table& a, const Table& aln, int j, int nsample, int part,
   const int quarter = part % 4;
   const int first = nsample * quarter / 4 + 1;
   const int last = nsample * (quarter + 1) / 4;
-  if (part < 4) format_values(a, j, first, last, lines);
-  else format_logs(aln, j, first, last, lines);
+  if (part < 4) format_lines(a, j, first, last, lines.values);
+  else format_lines(aln, j, first, last, lines.logs);
 }
 
 }  // namespace
