@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/fmath.h"
+#include "platform/memory.h"
 #include "robust/levels.h"
 
 namespace velmaro {
@@ -172,10 +173,18 @@ float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
 }  // namespace
 
 float analytical_start(const Design& d, const Anova& r, RobustWork& w) {
+  // Each site's analyses lie in a line of memory of their own, fetched into
+  // the cache some sites ahead.
+  constexpr int sites_ahead = 8;
   int l = 0;
-  for (int i = 1; i <= d.nlabs; ++i)
+  for (int i = 1; i <= d.nlabs; ++i) {
+    if (i + sites_ahead <= d.nlabs) {
+      prefetch(&d.data[i + sites_ahead][1][1]);
+      prefetch(&d.data[i + sites_ahead][d.nbatch][d.nreps]);
+    }
     for (int j = 1; j <= d.nbatch; ++j)
       for (int k = 1; k <= d.nreps; ++k) w.ws[++l] = std::fabs(d.data[i][j][k] - r.batch[i][j]);
+  }
   float as = median(w.ws + 1, l);
   if (as <= 0.0f) as = std::sqrt(r.mse);
   return as;
