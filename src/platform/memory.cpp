@@ -9,14 +9,25 @@
 
 namespace velmaro {
 
+#if defined(__linux__)
+namespace {
+
+// Gives the system's advice for the whole pages of `page` bytes (a power of
+// two) within [p, p + n), where there are any.
+void advise_whole_pages(void* p, std::size_t n, std::uintptr_t page, int advice) {
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t last = (start + n) & ~(page - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+
+}  // namespace
+#endif
+
 void prefer_large_pages(void* p, std::size_t n) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t large_page = std::uintptr_t{1} << 21;
-  const auto start = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (start + large_page - 1) & ~(large_page - 1);
-  const std::uintptr_t last = (start + n) & ~(large_page - 1);
   // Only advice: where the system declines it, the pages stay small.
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  advise_whole_pages(p, n, std::uintptr_t{1} << 21, MADV_HUGEPAGE);
 #else
   (void)p;
   (void)n;
@@ -26,12 +37,7 @@ void prefer_large_pages(void* p, std::size_t n) {
 void release_pages(void* p, std::size_t n) {
 #if defined(__linux__) && defined(MADV_DONTNEED)
   const long size = ::sysconf(_SC_PAGESIZE);
-  if (size <= 0) return;
-  const auto page = static_cast<std::uintptr_t>(size);
-  const auto start = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-  const std::uintptr_t last = (start + n) & ~(page - 1);
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  if (size > 0) advise_whole_pages(p, n, static_cast<std::uintptr_t>(size), MADV_DONTNEED);
 #else
   (void)p;
   (void)n;
