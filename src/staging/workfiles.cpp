@@ -111,6 +111,9 @@ void printe(const Table& a, const Table& aln, int nsample, int ncol, const char*
     if (j < ncol) format_claimed(j + 1, ahead[1 - now]);
     formatter.join();
   }
+  // The lines are formatted again for each variable before they are
+  // written: their memory goes back to the system for the rest of the run.
+  release_pages(ahead, sizeof ahead);
 }
 
 }  // namespace velmaro
