@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "platform/bits.h"
-#include "platform/memory.h"
 #include "report/fields.h"
 
 namespace velmaro {
@@ -52,17 +51,6 @@ bool take_written_site(TextIn& in, const float* written, SiteValues& site) {
 }
 
 static_assert(site_block * written_line_width <= in_buffer_size, "a block of lines fits the buffer");
-
-// How many sites ahead a column of a big table is fetched into the cache.
-constexpr int sites_ahead = 8;
-
-// Fetches site i's four values of column j into the cache, when i is a
-// site of the table.
-void prefetch_site(const Table& t, int j, int i) {
-  if (i >= nd) return;
-  prefetch(&t[i][j][1]);
-  prefetch(&t[i][j][4]);
-}
 
 // Formats sites first..last of column j of t as written, into text; returns
 // whether their values are all plain.

@@ -53,15 +53,10 @@ struct Ahead {
 };
 Ahead ahead[2];
 
-// Formats the lines of sites first..last of column j of t: each site's
-// values are in a line of memory of their own, fetched some sites ahead.
+// Formats the lines of sites first..last of column j of t.
 void format_lines(const Table& t, int j, int first, int last, char (*lines)[value_line_width]) {
-  constexpr int sites_ahead = 8;
   for (int i = first; i <= last; ++i) {
-    if (i + sites_ahead < nd) {
-      prefetch(&t[i + sites_ahead][j][1]);
-      prefetch(&t[i + sites_ahead][j][4]);
-    }
+    prefetch_site(t, j, i + sites_ahead);
     free_floats(lines[i - 1], &t[i][j][1], 4);
   }
 }
@@ -91,8 +86,7 @@ void printe(const Table& a, const Table& aln, int nsample, int ncol, const char*
       format_part(a, aln, j, nsample, part, lines);
   };
   Worker formatter;
-  if (ncol >= 1)
-    for (int part = 0; part < parts; ++part) format_part(a, aln, 1, nsample, part, ahead[0]);
+  if (ncol >= 1) format_claimed(1, ahead[0]);
   for (int j = 1; j <= ncol; ++j) {
     const int now = (j - 1) % 2;
     claimed = 0;

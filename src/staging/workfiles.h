@@ -9,6 +9,7 @@
 
 #include "input/table.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "report/fields.h"
 
 namespace velmaro {
@@ -21,6 +22,19 @@ constexpr std::string_view control_name = "FILETP.CTL";
 constexpr int name_length = 20;
 // Width of a value line: four free-format items, each after a blank.
 constexpr int value_line_width = 4 * (free_item_width + 1);
+
+// How many sites ahead a column of a big table is fetched into the cache
+// where it is read site by site: each site's values lie in a line of memory
+// (and a page) of their own.
+constexpr int sites_ahead = 8;
+
+// Fetches site i's four values of column j of t into the cache, when i is
+// a site of the table.
+inline void prefetch_site(const Table& t, int j, int i) {
+  if (i >= nd) return;
+  prefetch(&t[i][j][1]);
+  prefetch(&t[i][j][4]);
+}
 
 // Whether a character is left out of a file stem: the blank and the
 // printable punctuation but for the apostrophe, grave accent and tilde.
