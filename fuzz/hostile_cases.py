@@ -134,8 +134,10 @@ SPELLINGS = [
 def derived_cases(bases, work):
     cases = []
     # 1. Megabytes that are passed over, or that spell a small number.
-    cases.append(with_table(bases, work, 'no-sites', 'long-header-without-line-end',
-                            lambda t: t.rstrip(b'\r\n').ljust(10501) + b',Pb' * (4 * MB // 3)))
+    #    Four megabytes of names beyond the header's 10501 characters are
+    #    refused at once, as any comma beyond them is.
+    cases.append(with_table(bases, work, 'header-longer-than-10501', 'long-header-without-line-end',
+                            lambda t: t.split(b'\n')[0].rstrip(b'\r').ljust(10501) + b',Pb' * (4 * MB // 3)))
     cases.append(with_table(bases, work, 'worked-example', 'data-lines-of-100000-fields',
                             lambda t: data_lines(t, lambda l: l + b',9' * (100000 - 3))))
     cases.append(with_table(bases, work, 'worked-example', 'megabyte-numbers',

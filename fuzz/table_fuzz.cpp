@@ -67,16 +67,17 @@ void write_file(const std::string& bytes) {
 // source cannot go back to its start, so `reopen` opens it again for the
 // second pass; a file goes back by itself.
 template <class Open>
-void check_table(const std::vector<std::string>& lines, Open open_table, bool reopen) {
+void check_table(const std::vector<std::string>& lines, Open open_table, bool reopen, bool mark_alone) {
   open_memory(console.in, "standard input", console_lines, sizeof console_lines - 1);
   open_console_out(console.out);
 
   // 1. First pass: a missing header ends the run with the I/O error (1); a
   //    failed check with its block (3). A byte-order mark is no part of the
-  //    header.
+  //    header: a file of the mark alone is an empty file. The checks refuse a
+  //    comma beyond the header's 10501 characters and a table of no data line.
   int want = not_ended;
   int commas = 0;
-  if (lines.empty()) {
+  if (lines.empty() || mark_alone) {
     want = 1;
   } else {
     const std::string header_line =
@@ -84,7 +85,9 @@ void check_table(const std::vector<std::string>& lines, Open open_table, bool re
     const std::string af = header_line.substr(0, header_length);
     for (const char c : af) commas += c == ',';
     const std::size_t data_lines = lines.size() - 1;
-    if (data_lines % 4 != 0 || commas < 1 || commas - 1 > max_variables || data_lines / 4 > nd)
+    const bool comma_beyond = header_line.find(',', header_length) != std::string::npos;
+    if (data_lines % 4 != 0 || comma_beyond || commas < 1 || commas - 1 > max_variables ||
+        data_lines / 4 > nd || data_lines == 0)
       want = 3;
   }
   open_table();
@@ -156,22 +159,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(size == 0 ? "" : reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = lines_of(text);
-  check_table(lines, [&] { open_memory(input, "t.csv", text.data(), text.size()); }, true);
+  check_table(lines, [&] { open_memory(input, "t.csv", text.data(), text.size()); }, true,
+              text == "\xEF\xBB\xBF");
   if (lines.empty()) return 0;
 
   // The same table from a file, its header padded with blanks (which change
   // nothing: a header is padded with blanks to 10501 characters, and what
   // lies beyond them is passed over) so that the data lines start just
   // before the end of the reader's first buffer, by an offset that the input
-  // chooses, and every read near that end takes the refill path.
+  // chooses, and every read near that end takes the refill path. A header
+  // longer than that is kept whole: a comma beyond its 10501 characters
+  // refuses the table.
   std::string padded(text.substr(0, text.find('\n')));
   if (!padded.empty() && padded.back() == '\r' && text.find('\n') != std::string_view::npos)
     padded.pop_back();
-  if (padded.size() > static_cast<std::size_t>(header_length)) padded.resize(header_length);
   const std::size_t start = in_buffer_size - 1 - size % 97;
   padded.resize(start > padded.size() ? start : padded.size(), ' ');
   if (text.find('\n') != std::string_view::npos) padded.append(text.substr(text.find('\n')));
   write_file(padded);
-  check_table(lines, [] { open_in(input, table_file); }, false);
+  check_table(lines, [] { open_in(input, table_file); }, false, false);
   return 0;
 }

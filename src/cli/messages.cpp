@@ -13,6 +13,10 @@ std::vector<std::string> refusal_lines(std::string_view table, const Refusal& wh
                   " data lines after the header, not a multiple of 4",
               "  every site takes four lines (sample 1 analyses 1 and 2, sample 2 analyses 1 and 2);",
               "  look for a missing or extra line, or an empty line inside or at the end"};
+    case Check::header_too_long:
+      return {name + ": refused: the header line holds a comma beyond its first 10501 characters",
+              "  the variables named beyond them would be lost: shorten the variables' names, or split",
+              "  the table into tables of fewer variables"};
     case Check::no_comma:
       if (why.semicolons > 0 || why.tabs > 0)
         return {name + ": refused: the header line holds no comma but " +
@@ -29,6 +33,10 @@ std::vector<std::string> refusal_lines(std::string_view table, const Refusal& wh
     case Check::too_many_sites:
       return {name + ": refused: " + integer_text(why.data_lines / 4) + " sites, more than 2000",
               "  split the table into tables of at most 2000 sites"};
+    case Check::no_data_lines:
+      return {name + ": refused: no data line after the header",
+              "  every site takes four lines after the header; a file whose lines end in a lone CR",
+              "  (old Mac line ends) reads as one line: save it with Windows or Unix line ends"};
     case Check::site: {
       std::string lines;
       std::string ids;

@@ -8,11 +8,14 @@ namespace velmaro {
 
 namespace {
 
-// The header line; a byte-order mark before it is not part of it.
-void read_header(TextIn& input, Header& header) {
+// The header line; a byte-order mark before it is not part of it. Tells
+// whether a comma lies beyond the characters kept.
+bool read_header(TextIn& input, Header& header) {
   skip_byte_order_mark(input);
-  if (!read_text(input, header.af, header_length))
+  bool comma_beyond = false;
+  if (!read_text_seeking(input, header.af, header_length, ',', comma_beyond))
     fail_at_end(input);
+  return comma_beyond;
 }
 
 // The six-line block of a failed check, then the wait and the end of the run.
@@ -47,7 +50,7 @@ void set_split_size(std::uint64_t bytes) { split_size = bytes; }
 
 void first_pass(TextIn& input, Header& header, Console& console) {
   // 1. The header, its first 10501 characters.
-  read_header(input, header);
+  const bool comma_beyond = read_header(input, header);
   // 2. Variables: the commas of the header minus 1.
   int commas = 0;
   for (const char c : header.af)
@@ -64,7 +67,12 @@ void first_pass(TextIn& input, Header& header, Console& console) {
     why.check = Refusal::Check::line_count;
     report_failure(console, Say::not_multiple, Say::check_samples);
   }
-  // 5. Sites, and the limits of the measurement table.
+  // 5. Sites, and the limits of the measurement table. A comma beyond the
+  // characters kept would lose the variables after it without a word.
+  if (comma_beyond) {
+    why.check = Refusal::Check::header_too_long;
+    report_failure(console, Say::header_too_long, Say::check_header);
+  }
   if (header.ncol < 0) {
     why.check = Refusal::Check::no_comma;
     for (const char c : header.af) {
@@ -81,13 +89,18 @@ void first_pass(TextIn& input, Header& header, Console& console) {
     why.check = Refusal::Check::too_many_sites;
     report_failure(console, Say::too_many_sites, Say::check_samples);
   }
+  // A header alone (or lone CR line ends, which make one line) holds no site.
+  if (lines == 0) {
+    why.check = Refusal::Check::no_data_lines;
+    report_failure(console, Say::no_data_lines, Say::check_samples);
+  }
   header.isam = static_cast<int>(lines);
   header.nsample = header.isam / 4;
 }
 
 void second_pass(TextIn& input, Header& header) {
   rewind_in(input);
-  read_header(input, header);
+  (void)read_header(input, header);
   header.npi = 0;
   for (int p = 1; p <= header_length; ++p)
     if (header.af[p - 1] == ',' && header.npi < max_commas) header.ikoma[++header.npi] = p;

@@ -20,7 +20,9 @@ using Table = float[nd + 1][md + 1][5];
 // Why the checks refused a table: what a message beside the console block
 // can tell the user.
 struct Refusal {
-  enum class Check { none, line_count, no_comma, too_many_variables, too_many_sites, site };
+  enum class Check {
+    none, line_count, header_too_long, no_comma, too_many_variables, too_many_sites, no_data_lines, site
+  };
   Check check = Check::none;
   long data_lines = 0;     // lines after the header
   int variables = 0;       // named in the header
@@ -49,8 +51,10 @@ struct Header {
 void set_split_size(std::uint64_t bytes);
 
 // First pass: reads the header and counts the data lines to the end of the
-// file, marking the middle of a large table; checks that they come in fours, that the header has a comma and
-// names at most 499 variables, and that there are at most 2000 sites. A
+// file, marking the middle of a large table; checks that they come in fours,
+// that no comma lies beyond the header's 10501 characters, that the header
+// has a comma and names at most 499 variables, and that there are 1 to 2000
+// sites. A
 // failed check shows its block, waits for Enter and ends the run.
 void first_pass(TextIn& input, Header& header, Console& console);
 

@@ -562,6 +562,25 @@ bool read_text(TextIn& in, char* out, int w, bool* longer) {
   return true;
 }
 
+bool read_text_seeking(TextIn& in, char* out, int w, char sought, bool& found) {
+  found = false;
+  int c = get(in);
+  if (c == k_eof) return false;
+  int n = 0;
+  while (c != k_eol && n < w) {
+    out[n++] = static_cast<char>(c);
+    if (n < w) c = get(in);
+  }
+  if (n < w) {
+    std::memset(out + n, ' ', static_cast<std::size_t>(w - n));
+    return true;
+  }
+  if (c == k_eol) return true;
+  while ((c = get(in)) != k_eol && c != k_eof)
+    if (c == static_cast<unsigned char>(sought)) found = true;
+  return true;
+}
+
 void open_out(TextOut& out, std::string_view name) {
   const SysName sys = sys_name(name);
   IoError why = IoError::open_failed;

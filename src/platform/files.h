@@ -159,6 +159,10 @@ bool open_again_at(TextIn& second, const TextIn& in, const LineMark& at);
 // the file (nothing read). `longer`, when given, tells whether a character
 // other than a blank followed the first w.
 bool read_text(TextIn& in, char* out, int w, bool* longer = nullptr);
+// The same, telling in `found` whether the character `sought` lies in the
+// rest of the line, beyond the first w: a header "a,b" read to width 2 finds
+// no comma beyond, "ab,c" read to width 2 finds one.
+bool read_text_seeking(TextIn& in, char* out, int w, char sought, bool& found);
 
 // Writes n bytes into the current line.
 void put(TextOut& out, const char* text, std::size_t n);

@@ -15,9 +15,11 @@ enum class Say {
   incorrect_12,     // the same after 12 blanks
   not_multiple,
   check_samples,
+  header_too_long,
   no_comma,
   too_many_vars,
   too_many_sites,
+  no_data_lines,
   check_header,
   will_stop,
   press_enter_14,

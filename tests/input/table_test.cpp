@@ -55,7 +55,7 @@ TEST(FirstPass, CountsVariablesAndSites) {
       {"Cu,Pb,Site,Label\n1,2,1\n1,2,1\n1,2,1\n1,2,1\n", 2, 1},
       {"Cu,Pb,Site,\n1,2,1\n1,2,1\n1,2,1\n1,2,1", 2, 1},  // ends in a comma; no last line end
       {"Site,\n1\n1\n1\n1\n2\n2\n2\n2\n", 0, 2},           // one comma: no variable
-      {"Cu,Site\n", 0, 0},                                 // a header alone passes
+      {"Cu,Pb,Site,x\n1,2,1\n1,2,1\n1,2,1\n1,2,1\n", 2, 1},  // after the site: text, not read
       {"Cu,Site,\n\n\n\n\n", 1, 1},                        // empty lines count as data lines
   };
   for (const Case& c : cases) {
@@ -72,6 +72,10 @@ TEST(FirstPass, FailedChecksRefuseTheTableWithStatusThree) {
   std::string many_sites = "Cu,Site,\n";
   for (int k = 0; k < 8004; ++k) many_sites += "1,1\n";
   const std::string long_header = std::string(10501, 'x') + ",,,\n";
+  // 400 names of 30 characters: the commas of the last 62 lie beyond 10501.
+  std::string many_names;
+  for (int k = 0; k < 400; ++k) many_names += std::string(29, 'n') + std::to_string(k % 10) + ",";
+  many_names += "Site\n1\n1\n1\n1\n";
   struct Case {
     const char* what;
     std::string table;
@@ -81,13 +85,25 @@ TEST(FirstPass, FailedChecksRefuseTheTableWithStatusThree) {
       {"no comma", "Cu Site\n"},
       {"more than 499 variables", many_vars},
       {"more than 2000 sites", many_sites},
-      {"commas beyond the header's 10501 characters are not seen", long_header},
+      {"a comma beyond the header's 10501 characters", long_header},
+      {"400 names of 30 characters", many_names},
+      {"a header alone", "Cu,Site\n"},
+      {"lone CR line ends make a header alone", "Cu,Site\r1,1\r1,1\r1,1\r1,1\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture& f = fixture(c.table);
     EXPECT_EQ(first_pass_status(f), 3);
   }
+}
+
+TEST(FirstPass, TextBeyondTheHeadersCharactersWithoutACommaIsRead) {
+  // A long title of the label column after the last comma loses nothing.
+  const std::string table = "Cu,Site," + std::string(10600, 't') + "\n1,1\n1,1\n1,1\n1,1\n";
+  Fixture& f = fixture(table);
+  EXPECT_EQ(first_pass_status(f), -1);
+  EXPECT_EQ(f.header.ncol, 1);
+  EXPECT_EQ(f.header.nsample, 1);
 }
 
 TEST(FirstPass, EmptyTableEndsWithTheIoError) {
@@ -104,7 +120,7 @@ TEST(FirstPass, HeaderStartsAfterAByteOrderMark) {
 }
 
 TEST(SecondPass, RecordsCommaPositions) {
-  Fixture& f = fixture("Cu,\"Zn ppm\",Site,Label\n");
+  Fixture& f = fixture("Cu,\"Zn ppm\",Site,Label\n1,2,1\n1,2,1\n1,2,1\n1,2,1\n");
   ASSERT_EQ(first_pass_status(f), -1);
   open_memory(f.input, "table", f.table.data(), f.table.size());
   second_pass(f.input, f.header);
