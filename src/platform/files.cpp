@@ -259,6 +259,8 @@ void reset_reader(TextIn& in) {
 
 namespace {
 
+bool write_buffer(TextOut& out);
+
 // An input file opened as fd becomes `in`; a folder ends the run.
 void take_input(TextIn& in, int fd, std::string_view name) {
   if (is_folder_fd(fd)) {
@@ -339,6 +341,11 @@ void mark_input_table(const TextIn& in) { input_table = in.id; }
 
 std::ptrdiff_t refill(TextIn& in, std::ptrdiff_t want) {
   if (in.at_end || in.fd < 0) return in.end - in.cur;
+  // Whatever the console shows must be on the screen before the user is
+  // waited for.
+  if (in.fd == 0)
+    for (TextOut* out : open_outs)
+      if (out != nullptr && out->console) write_buffer(*out);
   // Keep the bytes in hand at the front of the buffer and read behind them.
   const std::ptrdiff_t kept = in.end - in.cur;
   if (in.cur != in.buf) std::memmove(in.buf, in.cur, static_cast<std::size_t>(kept));

@@ -87,8 +87,11 @@ void mark_input_table(const TextIn& in);
 std::ptrdiff_t refill(TextIn& in, std::ptrdiff_t want);
 
 // Next byte of the current line, k_eol at its end, k_eof when no line is left.
+// A byte beyond the one taken is asked for only after a CR (is it CR LF?): at
+// a terminal, a line feed is the last byte the system has until the user
+// types the next line, so a read ahead of it would wait for that line.
 inline int get(TextIn& in) {
-  if (in.end - in.cur < 2 && refill(in, 2) == 0) {
+  if (in.cur == in.end && refill(in, 1) == 0) {
     if (in.line_open) {
       in.line_open = false;
       return k_eol;
@@ -104,7 +107,7 @@ inline int get(TextIn& in) {
     in.line_open = false;
     return k_eol;
   }
-  if (c == '\r' && in.cur != in.end && *in.cur == '\n') {
+  if (c == '\r' && (in.cur != in.end || refill(in, 1) != 0) && *in.cur == '\n') {
     ++in.cur;
     in.line_open = false;
     return k_eol;
