@@ -63,6 +63,11 @@ std::string not_analysed_line(std::string_view table) {
   return std::string(table) + ": not analysed (see the error above)";
 }
 
+std::string results_marker_text() {
+  return "This folder holds the results of one run of VELMARO4B_EN on one table.\r\n"
+         "The next run into it replaces the whole folder: keep nothing else in it.\r\n";
+}
+
 std::string_view press_enter_line() { return "Press Enter to close this window"; }
 
 std::string progress_line(std::string_view table, std::string_view variable, int done, int total) {

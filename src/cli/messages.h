@@ -19,6 +19,10 @@ std::vector<std::string> refusal_lines(std::string_view table, const Refusal& wh
 // is written where it happens).
 std::string not_analysed_line(std::string_view table);
 
+// What the file that marks a results folder as the program's says, with its
+// line ends (CR LF).
+std::string results_marker_text();
+
 // The line that asks for Enter before the window closes.
 std::string_view press_enter_line();
 

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/fpenv.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -74,8 +75,25 @@ class Progress {
   bool drawn_ = false;
 };
 
-// One table: its analysis into `folder`, then the console summary and the
-// summary files. Returns the table's status.
+// The results folder must be missing, empty or an earlier one of the
+// program's; anything else ends the table's run, and stays as it is.
+void check_results_folder(const std::string& folder, const FileId& table) {
+  const FolderLook look = look_at_folder(folder, table);
+  switch (look.state) {
+    case FolderState::link: fail(IoError::folder_is_link, folder);
+    case FolderState::not_folder: fail(IoError::folder_is_file, folder);
+    case FolderState::foreign: fail(IoError::folder_not_ours, folder, 0, 0, look.entry);
+    case FolderState::missing:
+    case FolderState::empty:
+    case FolderState::ours:
+      break;
+  }
+}
+
+// One table: its analysis into a new folder beside `folder`, the summary
+// files, then that folder put in the place of `folder` and the console
+// summary. A table that is refused or fails leaves `folder` as it was, and
+// its own folder is removed. Returns the table's status.
 int analyse_one(Run& r, const Options& o, const std::string& table, const std::string& folder) {
   TableSummary summary;
   summary.program = std::string(program_name());
@@ -100,13 +118,23 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     summary.results.push_back(v);
   };
 
+  // A folder named with -o may be reached through a link; a results folder
+  // that the program names itself never is.
+  const bool named = !o.output.empty() && o.tables.size() == 1;
+  std::string partial;
   int status = 0;
   try {
-    if (!make_folder(folder)) fail(IoError::open_failed, folder);
     open_silent_console(r.console);
+    // A missing table: nothing is made.
     open_in_path(r.input, table);
+    const FileId table_id = r.input.id;
     summary.table_bytes = size_of(r.input);
-    set_output_folder(folder);
+    const std::string final = named ? reached_folder(folder) : folder;
+    check_results_folder(final, table_id);
+    make_folders_above(final);
+    partial = make_partial_folder(final);
+    set_output_folder(partial);
+    write_file(results_marker, results_marker_text());
     analyse_table(r);
     // The two big tables are filled again for the next table: their memory
     // goes back to the system while the summary files are built.
@@ -119,11 +147,17 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
       write_file("summary.json", summary_json(summary));
       write_file("report.html", report_html(summary));
     }
+    // Every file is closed before its folder is renamed.
+    close_all();
+    set_output_folder({});
+    place_folder(partial, final, table_id);
+    partial.clear();
   } catch (const RunEnded& e) {
     status = e.status;
   }
   close_all();
   set_output_folder({});
+  if (!partial.empty()) remove_folder(partial);
   r.phase2.hook = nullptr;
 
   if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));

@@ -1,8 +1,11 @@
 #include "platform/fail.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/worker.h"
@@ -37,9 +40,54 @@ Wording wording(IoError kind) {
     case IoError::name_too_long:
       return {"cannot open file", ": the name is longer than 40 characters"};
     case IoError::empty_value: return {"empty value in file", ""};
+    case IoError::make_folder_failed: return {"cannot make folder", ""};
+    case IoError::place_folder_failed:
+      return {"cannot put the finished results in the place of folder", ""};
+    case IoError::folder_is_link:
+      return {"cannot write the results into folder",
+              ": it is a symbolic link, which is not followed (remove the link, or name the folder"
+              " it points at with -o)"};
+    case IoError::folder_not_ours:
+      return {"cannot write the results into folder",
+              ": it holds what this program did not write, and is left as it is (move that away, or"
+              " name another folder with -o), such as"};
+    case IoError::folder_is_file: return {"cannot write the results into folder", ": it is not a folder"};
+    case IoError::folder_raced:
+      return {"cannot put the finished results in the place of folder",
+              ": another run put its results there at the same time (run again)"};
   }
   return {"input/output error in file", ""};
 }
+
+// The reasons the system gives, in the program's words.
+struct Reason {
+  int err;
+  const char* text;
+};
+constexpr Reason reasons[] = {
+    {ENOSPC,       "no space left on the device"},
+    {EROFS,        "read-only file system"},
+    {EACCES,       "permission denied"},
+    {EPERM,        "permission denied"},
+    {ENOTDIR,      "not a folder"},
+    {ENAMETOOLONG, "name too long"},
+    {ENOENT,       "no such file or folder"},
+    {EISDIR,       "it is a folder"},
+    {EEXIST,       "it exists already"},
+    {ENOTEMPTY,    "the folder is not empty"},
+    {EFBIG,        "the file is larger than allowed"},
+    {EIO,          "input/output error"},
+    {EMFILE,       "too many open files"},
+    {ENFILE,       "too many open files"},
+    {EBUSY,        "it is in use"},
+    {EXDEV,        "not on the same device"},
+#ifdef ELOOP
+    {ELOOP,        "it is a symbolic link, which is not followed"},
+#endif
+#ifdef EDQUOT
+    {EDQUOT,       "the disk quota is used up"},
+#endif
+};
 
 // Writes bytes that may hold control characters or NUL as visible text.
 void put_visible(std::string_view text) {
@@ -80,8 +128,16 @@ void end_run(int status) {
   std::exit(status);
 }
 
-void fail(IoError kind, std::string_view file, long line, int item, std::string_view text) {
-  // The message first, so that it is there even if flushing a file fails.
+std::string reason_text(int err) {
+  for (const Reason& r : reasons)
+    if (r.err == err) return r.text;
+  return std::strerror(err);
+}
+
+namespace {
+
+void put_message(IoError kind, std::string_view file, long line, int item, std::string_view text,
+                 int err) {
   const Wording w = wording(kind);
   std::fputs("Error: ", stderr);
   std::fputs(w.before, stderr);
@@ -96,8 +152,24 @@ void fail(IoError kind, std::string_view file, long line, int item, std::string_
     put_visible(text);
     std::fputc('"', stderr);
   }
+  if (err != 0) {
+    std::fputs(": ", stderr);
+    std::fputs(reason_text(err).c_str(), stderr);
+  }
   std::fputs("\r\n", stderr);
   std::fflush(stderr);
+}
+
+}  // namespace
+
+void fail(IoError kind, std::string_view file, long line, int item, std::string_view text) {
+  // The message first, so that it is there even if flushing a file fails.
+  put_message(kind, file, line, item, text, 0);
+  end_run(1);
+}
+
+void fail_because(IoError kind, std::string_view file, int err) {
+  put_message(kind, file, 0, 0, {}, err);
   end_run(1);
 }
 

@@ -24,6 +24,12 @@ enum class IoError {
   is_folder,         // an input file that is a folder
   name_too_long,     // a typed file name longer than its 40 characters
   empty_value,       // a data line that leaves one of its values empty
+  make_folder_failed,  // a folder that cannot be made
+  place_folder_failed, // a finished results folder that cannot be put in place
+  folder_is_link,    // a results folder that is a symbolic link
+  folder_not_ours,   // a results folder that holds what this program did not write
+  folder_is_file,    // a results folder's name that names something else
+  folder_raced,      // a results folder that another run filled meanwhile
 };
 
 // Ends the run with an I/O error. `file` names the file; `line` is the line
@@ -31,6 +37,17 @@ enum class IoError {
 // (0: none); `text` the offending text (may be empty).
 [[noreturn]] void fail(IoError kind, std::string_view file, long line = 0, int item = 0,
                        std::string_view text = {});
+
+// The same, with the reason the system gave after the wording: `err` is an
+// errno value, 0 for none.
+//   (write_failed, "out/CuX.TXT", ENOSPC)
+//     -> Error: cannot write file "out/CuX.TXT": no space left on the device
+[[noreturn]] void fail_because(IoError kind, std::string_view file, int err);
+
+// The reason for an errno value in words, as fail_because gives it; the
+// system's own words for one that is not in the table.
+//   ENOSPC -> "no space left on the device"   EROFS -> "read-only file system"
+std::string reason_text(int err);
 
 // Ends the run with `status` after the open files have been flushed.
 [[noreturn]] void end_run(int status);

@@ -81,6 +81,16 @@ std::string placed(const char* name) {
 }
 #endif
 
+// The path of a file as messages name it: in the output folder, the
+// folder's path (UTF-8) and the name.
+std::string shown_path(std::string_view name) {
+  const std::string text(name);
+  if (!in_folder(text.c_str())) return text;
+  std::string path = output_folder;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  return path + text;
+}
+
 #ifdef _WIN32
 constexpr int read_flags = _O_RDONLY | _O_BINARY;
 constexpr int write_flags = _O_WRONLY | _O_CREAT | _O_BINARY;
@@ -132,8 +142,11 @@ FileId identity_of_name(const char* name) {
 #else
 constexpr int read_flags = O_RDONLY;
 constexpr int write_flags = O_WRONLY | O_CREAT;
+// In the output folder a symbolic link is never followed: the open fails
+// (ELOOP) and nothing is written outside the folder.
 int sys_open(const char* name, int flags) {
-  return ::open(in_folder(name) ? placed(name).c_str() : name, flags, 0666);
+  if (in_folder(name)) return ::open(placed(name).c_str(), flags | O_NOFOLLOW, 0666);
+  return ::open(name, flags, 0666);
 }
 long sys_read(int fd, char* p, std::size_t n) { return static_cast<long>(::read(fd, p, n)); }
 long sys_write(int fd, const char* p, std::size_t n) { return static_cast<long>(::write(fd, p, n)); }
@@ -280,8 +293,10 @@ void open_in(TextIn& in, std::string_view name) {
   keep_name(in, name);
   const int fd = sys_open(sys.text, read_flags);
   if (fd < 0) {
-    if (is_folder_name(sys.text)) fail(IoError::is_folder, name);
-    fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, name);
+    const int err = errno;
+    if (is_folder_name(sys.text)) fail(IoError::is_folder, shown_path(name));
+    if (err == ENOENT) fail(IoError::no_such_file, shown_path(name));
+    fail_because(IoError::open_failed, shown_path(name), err);
   }
   take_input(in, fd, name);
 }
@@ -333,7 +348,7 @@ std::uint64_t size_of(const TextIn& in) {
 
 void rewind_in(TextIn& in) {
   if (in.fd < 0) return;
-  if (sys_seek0(in.fd) != 0) fail(IoError::read_failed, name_of(in));
+  if (sys_seek0(in.fd) != 0) fail_because(IoError::read_failed, shown_path(name_of(in)), errno);
   reset_reader(in);
 }
 
@@ -359,6 +374,7 @@ std::ptrdiff_t refill(TextIn& in, std::ptrdiff_t want) {
       // Reading stops here; whoever needed more reports the error, so that
       // a read on another thread never ends the run itself.
       in.failed = true;
+      in.error = errno;
       in.at_end = true;
       break;
     }
@@ -372,7 +388,8 @@ std::ptrdiff_t refill(TextIn& in, std::ptrdiff_t want) {
 }
 
 void fail_at_end(const TextIn& in) {
-  fail(in.failed ? IoError::read_failed : IoError::end_of_file, name_of(in), in.line + 1);
+  if (in.failed) fail_because(IoError::read_failed, shown_path(name_of(in)), in.error);
+  fail(IoError::end_of_file, name_of(in), in.line + 1);
 }
 
 void finish_line(TextIn& in) {
@@ -593,7 +610,7 @@ void open_out(TextOut& out, std::string_view name) {
   IoError why = IoError::open_failed;
   if (refused_for_writing(identity_of_name(sys.text), why)) fail(why, name);
   const int fd = sys_open(sys.text, write_flags);
-  if (fd < 0) fail(IoError::open_failed, name);
+  if (fd < 0) fail_because(IoError::open_failed, shown_path(name), errno);
   const FileId id = identity_of_fd(fd);
   if (refused_for_writing(id, why)) {
     sys_close(fd);
@@ -634,8 +651,9 @@ void close_out(TextOut& out) {
   flush(out);
   delist(open_outs, &out);
   if (out.fd > 1 && sys_close(out.fd) != 0) {
+    const int err = errno;
     out.fd = -1;
-    fail(IoError::write_failed, name_of(out));
+    fail_because(IoError::write_failed, shown_path(name_of(out)), err);
   }
   out.fd = -1;
 }
@@ -692,9 +710,11 @@ bool write_buffer(TextOut& out) {
 }  // namespace
 
 void flush(TextOut& out) {
+  errno = 0;
   if (!write_buffer(out)) {
+    const int err = errno;
     out.fd = -1;  // no second attempt while the run ends
-    fail(IoError::write_failed, name_of(out));
+    fail_because(IoError::write_failed, shown_path(name_of(out)), err);
   }
 }
 
@@ -731,12 +751,16 @@ void open_in_path(TextIn& in, std::string_view path) {
     const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
       fail(IoError::is_folder, path);
-    fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, path);
+    if (errno == ENOENT) fail(IoError::no_such_file, path);
+    fail_because(IoError::open_failed, path, errno);
   }
 #else
   const std::string name(path);
   const int fd = ::open(name.c_str(), read_flags);
-  if (fd < 0) fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, path);
+  if (fd < 0) {
+    if (errno == ENOENT) fail(IoError::no_such_file, path);
+    fail_because(IoError::open_failed, path, errno);
+  }
 #endif
   take_input(in, fd, path);
 }

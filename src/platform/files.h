@@ -40,6 +40,7 @@ struct TextIn {
   bool at_end = true;        // no bytes beyond end
   bool line_open = false;    // some byte of the current line has been taken
   bool failed = false;       // the file could not be read further: taken as its end
+  int error = 0;             // with failed: the reason the system gave (errno)
   long line = 0;             // number of the line that get() is in (1-based)
   char buf[in_buffer_size];
 };

@@ -7,9 +7,11 @@ usage: cli_cases.py [--corpus DIR] PROGRAM... E2E_DIR
 For every case whose answers are a table's name, a coverage factor and a
 confidence level written as plain numbers:
   - the dialogue runs in one folder, `PROGRAM -k K -c P -o out TABLE` in
-    another: the files the dialogue leaves (but the table) are exactly the
-    files in `out` (but the three summary files), byte for byte, and the exit
-    statuses agree;
+    another: the exit statuses agree; where the run ends normally, the files
+    the dialogue leaves (but the table) are exactly the files in `out` (but
+    the three summary files and the marker), byte for byte; otherwise the
+    command line leaves nothing but the table (a table named like a result
+    file, given `-o .`, is refused: the folder holds it);
   - where the run ends normally, every figure of summary.csv is the figure
     that resultsX.txt prints in its place (within half a unit of the printed
     last decimal; a field of asterisks, NaN or Infinity as such).
@@ -32,6 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_cases import prepare, program_command, read, read_dir  # noqa: E402
 
 SUMMARY = {b'summary.csv', b'summary.json', b'report.html'}
+MARKER = b'.velmaro-results'
 
 
 def plain_number(text):
@@ -171,19 +174,31 @@ def compare(program, case_dir, work):
         prepare(case_dir, f)
     inputs = set(read_dir(os.path.join(case_dir, 'input')))
     d = run(program, dialogue, read(os.path.join(case_dir, 'stdin.txt')))
-    # A table named like a file the run writes is refused for writing in its
-    # own folder: the results go there too, as in the dialogue.
+    # A table named like a file the run writes, with its own folder for the
+    # results: refused, since the folder holds the table; nothing is written.
     into = '.' if written_name(table) else 'out'
     c = run(program + ['-q', '-k', k, '-c', p, '-o', into, table], command)
     diffs = []
+    if into == '.':
+        if c.returncode != 1 or b'did not write' not in c.stderr:
+            diffs.append('-o . beside the table: status %d, %r' % (c.returncode, c.stderr[-200:]))
+        if files_of(command, set()) != read_dir(os.path.join(case_dir, 'input')):
+            diffs.append('-o . beside the table: the folder changed')
+        return diffs
     want_status = d.returncode
     if c.returncode != want_status:
         diffs.append('status: dialogue %d, command line %d' % (d.returncode, c.returncode))
     if c.stdout:
         diffs.append('-q, yet standard output holds %r' % c.stdout[:80])
     out = os.path.join(command, into)
+    if c.returncode != 0:
+        # A table that fails or is refused leaves no results folder.
+        made = set(os.listdir(command.encode())) - inputs
+        if made:
+            diffs.append('status %d, yet the run left %r' % (c.returncode, sorted(made)))
+        return diffs
     left = files_of(dialogue, inputs)
-    got = files_of(out, SUMMARY | inputs) if os.path.isdir(out) else {}
+    got = files_of(out, SUMMARY | inputs | {MARKER}) if os.path.isdir(out) else {}
     for n in sorted(set(left) | set(got)):
         if left.get(n) != got.get(n):
             diffs.append('file %r: %s' % (n, 'missing' if n not in got else 'not left by the dialogue'

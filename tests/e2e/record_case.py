@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_cases import prepare, program_command, read  # noqa: E402
+from run_cases import left_files, prepare, program_command, read  # noqa: E402
 
 
 def encode(name):
@@ -42,9 +42,7 @@ def main():
                 f.write(p.stderr)
         else:
             sys.stderr.write(p.stderr.decode('utf-8', 'replace'))
-        for name in os.listdir(work.encode()):
-            path = os.path.join(work.encode(), name)
-            data = read(path) if os.path.isfile(path) else b'<not a regular file>'
+        for name, data in left_files(work.encode()).items():
             with open(os.path.join(expect, 'files', encode(name)), 'wb') as dst:
                 dst.write(data)
     finally:

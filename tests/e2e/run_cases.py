@@ -12,7 +12,9 @@ Every folder under CASES_DIR is one case:
                        I/O layer's end (status 1)
   expect/stdout.txt    standard output, byte for byte
   expect/stderr.txt    standard error when the status is 0 or 3 (the note, or nothing)
-  expect/files/        every file in the folder after the run, byte for byte
+  expect/files/        every file in the folder after the run, byte for byte; a
+                       file in a folder that holds files as FOLDER/NAME (an empty
+                       folder or anything else that is no file as "<not a regular file>")
   platforms.txt        optional: the platforms the case holds on (posix, windows)
   links.txt            optional: lines "LINK TARGET", symbolic links made before the run
   folders.txt          optional: names of folders made before the run
@@ -94,6 +96,19 @@ def prepare(case_dir, work):
         os.mkdir(os.path.join(work.encode(), name))
 
 
+def left_files(folder, prefix=b''):
+    """The files a run left: {name: bytes}, a file in a folder that holds
+    files named FOLDER/NAME; a link is read through."""
+    files = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isdir(path) and not os.path.islink(path) and os.listdir(path):
+            files.update(left_files(path, prefix + name + b'/'))
+        else:
+            files[prefix + name] = read(path) if os.path.isfile(path) else b'<not a regular file>'
+    return files
+
+
 def without_note(err):
     return b''.join(line for line in err.splitlines(keepends=True) if not line.startswith(NOTE))
 
@@ -109,10 +124,7 @@ def run_case(program, case_dir, emulated, timeout, no_note=False):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
         except subprocess.TimeoutExpired:
             return ['no end within %d s' % timeout]
-        files = {}
-        for name in os.listdir(work.encode()):
-            path = os.path.join(work.encode(), name)
-            files[name] = read(path) if os.path.isfile(path) else b'<not a regular file>'
+        files = left_files(work.encode())
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
