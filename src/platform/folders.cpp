@@ -231,8 +231,13 @@ FolderLook look_at_folder(std::string_view path, const FileId& table) {
 
 std::string reached_folder(std::string_view path) {
   std::error_code ec;
-  const fs::path p = path_of(trimmed(path));
-  if (!fs::is_symlink(fs::symlink_status(p, ec))) return std::string(path);
+  const std::string_view t = trimmed(path);
+  const fs::path p = path_of(t);
+  // "." and ".." are no names a folder can be renamed to: their folder's
+  // own name is.
+  const std::string_view last = t.substr(above(t).size());
+  if (last != "." && last != ".." && !fs::is_symlink(fs::symlink_status(p, ec)))
+    return std::string(path);
   const fs::path target = fs::weakly_canonical(p, ec);
   return ec ? std::string(path) : text_of(target);
 }
@@ -242,7 +247,9 @@ void make_folders_above(std::string_view path) {
   if (folder.empty() || (folder.size() == 1 && is_separator(folder[0]))) return;
   std::error_code ec;
   const fs::path p = path_of(folder);
-  if (fs::is_directory(p, ec)) return;
+  const fs::file_status st = fs::status(p, ec);
+  if (fs::is_directory(st)) return;
+  if (fs::exists(st)) fail_because(IoError::make_folder_failed, folder, ENOTDIR);
   make_folders_above(folder);
   if (sys_mkdir(folder) != 0) {
     const int err = errno;
@@ -262,7 +269,8 @@ std::string make_partial_folder(std::string_view final) {
   return partial;
 }
 
-void place_folder(std::string_view partial, std::string_view final_path, const FileId& table) {
+void place_folder(std::string_view partial, std::string_view final_path, const FileId& table,
+                  bool at_once) {
   const std::string final(trimmed(final_path));
   // A few tries: another run may put its folder there between the look and
   // the rename, and then that folder is the one replaced.
@@ -284,7 +292,7 @@ void place_folder(std::string_view partial, std::string_view final_path, const F
     // 1. At once, where the system can: the old folder then has the
     //    partial folder's name. It is looked at again, in case another
     //    process put something else there in between: that goes back.
-    if (sys_exchange(partial, final, err)) {
+    if (at_once && sys_exchange(partial, final, err)) {
       const FolderLook old = look_at_folder(partial, table);
       if (old.state == FolderState::empty || old.state == FolderState::ours) {
         remove_folder(partial);

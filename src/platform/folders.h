@@ -67,7 +67,10 @@ std::string make_partial_folder(std::string_view final);
 // that at once: the old one renamed aside, the new one renamed in) and the
 // old one removed. Ends the run, with `partial` left, when final is none of
 // these by then (another process put something there) or a rename fails.
-void place_folder(std::string_view partial, std::string_view final, const FileId& table);
+// `at_once` false takes the way of the systems that cannot exchange (for
+// tests of that way where the system can).
+void place_folder(std::string_view partial, std::string_view final, const FileId& table,
+                  bool at_once = true);
 
 // Removes a folder and all it holds; a symbolic link in it is removed, never
 // followed. Nothing ends the run: what cannot be removed stays.
