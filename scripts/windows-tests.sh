@@ -43,5 +43,19 @@ for f in resultsX.txt NitrateX.TXT summary.csv report.html; do
   test -f "$work/Böden Zoë/nitrat-results/$f" || { echo "missing: $f"; exit 1; }
 done
 cmp "$work/Böden Zoë/nitrat-results/resultsX.txt" tests/e2e/cases/published-example/expect/files/resultsX.txt
+# A rerun replaces the earlier results folder whole (renamed aside, the new
+# one renamed in, the old one removed); a folder with a file of the user's
+# in it is refused and keeps it.
+echo "== win64 command line, a rerun over the earlier results, then a folder not the program's"
+echo old > "$work/Böden Zoë/nitrat-results/ZnX.TXT"
+(cd "$work" && $wine64 "$exe" -q "Böden Zoë/nitrat.csv" </dev/null)
+test -f "$work/Böden Zoë/nitrat-results/resultsX.txt" || { echo "missing after the rerun"; exit 1; }
+test ! -e "$work/Böden Zoë/nitrat-results/ZnX.TXT" || { echo "the earlier folder was not replaced whole"; exit 1; }
+if ls -A "$work/Böden Zoë" | grep -q 'partial-\|old-'; then echo "left: $(ls -A "$work/Böden Zoë")"; exit 1; fi
+echo mine > "$work/Böden Zoë/nitrat-results/notes.txt"
+status=0
+(cd "$work" && $wine64 "$exe" -q "Böden Zoë/nitrat.csv" </dev/null 2>/dev/null) || status=$?
+test "$status" = 1 || { echo "a folder not the program's: status $status, not 1"; exit 1; }
+test "$(cat "$work/Böden Zoë/nitrat-results/notes.txt")" = mine || { echo "notes.txt lost"; exit 1; }
 rm -rf "$work"
 echo "ok"

@@ -608,13 +608,13 @@ bool read_text_seeking(TextIn& in, char* out, int w, char sought, bool& found) {
 void open_out(TextOut& out, std::string_view name) {
   const SysName sys = sys_name(name);
   IoError why = IoError::open_failed;
-  if (refused_for_writing(identity_of_name(sys.text), why)) fail(why, name);
+  if (refused_for_writing(identity_of_name(sys.text), why)) fail(why, shown_path(name));
   const int fd = sys_open(sys.text, write_flags);
   if (fd < 0) fail_because(IoError::open_failed, shown_path(name), errno);
   const FileId id = identity_of_fd(fd);
   if (refused_for_writing(id, why)) {
     sys_close(fd);
-    fail(why, name);
+    fail(why, shown_path(name));
   }
   keep_name(out, name);
   out.fd = fd;

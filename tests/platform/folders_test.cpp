@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -42,7 +43,10 @@ TEST(ReasonText, TheSystemsReasonsInWords) {
   const Case cases[] = {
       {ENOSPC, "no space left on the device"}, {EROFS, "read-only file system"},
       {EACCES, "permission denied"},           {ENOTDIR, "not a folder"},
-      {ENAMETOOLONG, "name too long"},         {ELOOP, "it is a symbolic link, which is not followed"},
+      {ENAMETOOLONG, "name too long"},
+#ifdef ELOOP
+      {ELOOP, "it is a symbolic link, which is not followed"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -82,6 +86,7 @@ TEST_F(Folders, LookTellsWhatStandsThere) {
     void (*make)(Folders&, const std::string&);
     FolderState state;
     const char* entry;
+    bool links = false;  // the case makes symbolic links (not under Windows)
   };
   const Case cases[] = {
       {"missing", [](Folders&, const std::string&) {}, FolderState::missing, ""},
@@ -93,12 +98,12 @@ TEST_F(Folders, LookTellsWhatStandsThere) {
       {"marked, a link in it", [](Folders& f, const std::string& d) {
          f.file(d + "/.velmaro-results");
          fs::create_symlink("/nowhere", d + "/CuX.TXT");
-       }, FolderState::ours, ""},
+       }, FolderState::ours, "", true},
       {"marker a link", [](Folders& f, const std::string& d) {
          f.file(d + "/CuX.TXT");
          fs::create_directory(d);
          fs::create_symlink("/nowhere", d + "/.velmaro-results");
-       }, FolderState::foreign, "(no .velmaro-results)"},
+       }, FolderState::foreign, "(no .velmaro-results)", true},
       {"a stranger", [](Folders& f, const std::string& d) { f.file(d + "/.velmaro-results"); f.file(d + "/notes.txt"); },
        FolderState::foreign, "notes.txt"},
       {"a subfolder", [](Folders& f, const std::string& d) { f.file(d + "/summary.json"); fs::create_directory(d + "/CuX.TXT"); },
@@ -106,13 +111,16 @@ TEST_F(Folders, LookTellsWhatStandsThere) {
       {"unmarked", [](Folders& f, const std::string& d) { f.file(d + "/CuX.TXT"); }, FolderState::foreign,
        "(no .velmaro-results)"},
       {"a link", [](Folders& f, const std::string& d) { f.file("else/x"); fs::create_directory_symlink(f.at("else"), d); },
-       FolderState::link, ""},
+       FolderState::link, "", true},
       {"a file", [](Folders& f, const std::string& d) { f.file(fs::path(d).filename().string()); }, FolderState::not_folder, ""},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string d = at("r" + std::to_string(++n));
+#ifdef _WIN32
+    if (c.links) continue;
+#endif
     c.make(*this, d);
     const FolderLook look = look_at_folder(d, {});
     EXPECT_EQ(look.state, c.state);
@@ -120,6 +128,7 @@ TEST_F(Folders, LookTellsWhatStandsThere) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(Folders, TheInputTableMakesAFolderForeign) {
   file("r/.velmaro-results");
   file("r/CuX.TXT");
@@ -137,6 +146,7 @@ TEST_F(Folders, TheInputTableMakesAFolderForeign) {
   EXPECT_EQ(look.state, FolderState::foreign);
   EXPECT_EQ(look.entry, "CuX.TXT");
 }
+#endif
 
 // Both ways of putting a folder in place, at once and by renaming aside,
 // give the same folders.
@@ -191,6 +201,7 @@ TEST_F(Folders, PlaceRefusesWhatIsNotTheProgramsAndKeepsBoth) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(Folders, ReachedFolderFollowsALink) {
   fs::create_directories(at("real/out"));
   fs::create_directory_symlink(at("real/out"), at("out"));
@@ -207,6 +218,7 @@ TEST_F(Folders, RemoveNeverFollowsALink) {
   EXPECT_FALSE(fs::exists(at("gone")));
   EXPECT_EQ(bytes("keep/x"), "kept");
 }
+#endif
 
 }  // namespace
 }  // namespace velmaro
