@@ -75,21 +75,6 @@ class Progress {
   bool drawn_ = false;
 };
 
-// The results folder must be missing, empty or an earlier one of the
-// program's; anything else ends the table's run, and stays as it is.
-void check_results_folder(const std::string& folder, const FileId& table) {
-  const FolderLook look = look_at_folder(folder, table);
-  switch (look.state) {
-    case FolderState::link: fail(IoError::folder_is_link, folder);
-    case FolderState::not_folder: fail(IoError::folder_is_file, folder);
-    case FolderState::foreign: fail(IoError::folder_not_ours, folder, 0, 0, look.entry);
-    case FolderState::missing:
-    case FolderState::empty:
-    case FolderState::ours:
-      break;
-  }
-}
-
 // One table: its analysis into a new folder beside `folder`, the summary
 // files, then that folder put in the place of `folder` and the console
 // summary. A table that is refused or fails leaves `folder` as it was, and
@@ -130,7 +115,9 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     const FileId table_id = r.input.id;
     summary.table_bytes = size_of(r.input);
     const std::string final = named ? reached_folder(folder) : folder;
-    check_results_folder(final, table_id);
+    // The results folder must be missing, empty or an earlier one of the
+    // program's; anything else ends the table's run, and stays as it is.
+    check_folder_for_results(final, table_id);
     make_folders_above(final);
     partial = make_partial_folder(final);
     set_output_folder(partial);

@@ -51,6 +51,10 @@ Wording wording(IoError kind) {
       return {"cannot write the results into folder",
               ": it holds what this program did not write, and is left as it is (move that away, or"
               " name another folder with -o), such as"};
+    case IoError::folder_unmarked:
+      return {"cannot write the results into folder",
+              ": it holds result files but not the file .velmaro-results that marks the program's"
+              " results folders, and is left as it is (delete it, or name another folder with -o)"};
     case IoError::folder_is_file: return {"cannot write the results into folder", ": it is not a folder"};
     case IoError::folder_raced:
       return {"cannot put the finished results in the place of folder",

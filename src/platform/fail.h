@@ -28,6 +28,7 @@ enum class IoError {
   place_folder_failed, // a finished results folder that cannot be put in place
   folder_is_link,    // a results folder that is a symbolic link
   folder_not_ours,   // a results folder that holds what this program did not write
+  folder_unmarked,   // a folder of result files without the program's marker
   folder_is_file,    // a results folder's name that names something else
   folder_raced,      // a results folder that another run filled meanwhile
 };

@@ -225,8 +225,31 @@ FolderLook look_at_folder(std::string_view path, const FileId& table) {
     return look;
   }
   look.state = !any ? FolderState::empty : marked ? FolderState::ours : FolderState::foreign;
-  if (look.state == FolderState::foreign) look.entry = "(no " + std::string(results_marker) + ")";
   return look;
+}
+
+namespace {
+
+[[noreturn]] void refuse(const FolderLook& look, const std::string& path) {
+  switch (look.state) {
+    case FolderState::link: fail(IoError::folder_is_link, path);
+    case FolderState::not_folder: fail(IoError::folder_is_file, path);
+    default: break;
+  }
+  if (look.entry.empty()) fail(IoError::folder_unmarked, path);
+  fail(IoError::folder_not_ours, path, 0, 0, look.entry);
+}
+
+bool takes_results(const FolderLook& look) {
+  return look.state == FolderState::missing || look.state == FolderState::empty ||
+         look.state == FolderState::ours;
+}
+
+}  // namespace
+
+void check_folder_for_results(std::string_view path, const FileId& table) {
+  const FolderLook look = look_at_folder(path, table);
+  if (!takes_results(look)) refuse(look, std::string(path));
 }
 
 std::string reached_folder(std::string_view path) {
@@ -277,30 +300,24 @@ void place_folder(std::string_view partial, std::string_view final_path, const F
   for (int attempt = 0; attempt < 4; ++attempt) {
     const FolderLook look = look_at_folder(final, table);
     int err = 0;
-    switch (look.state) {
-      case FolderState::link: fail(IoError::folder_is_link, final);
-      case FolderState::not_folder: fail(IoError::folder_is_file, final);
-      case FolderState::foreign: fail(IoError::folder_not_ours, final, 0, 0, look.entry);
-      case FolderState::missing:
-        if (sys_rename_new(partial, final, err)) return;
-        if (err == EEXIST || err == ENOTEMPTY) continue;
-        fail_because(IoError::place_folder_failed, final, err);
-      case FolderState::empty:
-      case FolderState::ours:
-        break;
+    if (!takes_results(look)) refuse(look, final);
+    if (look.state == FolderState::missing) {
+      if (sys_rename_new(partial, final, err)) return;
+      if (err == EEXIST || err == ENOTEMPTY) continue;
+      fail_because(IoError::place_folder_failed, final, err);
     }
     // 1. At once, where the system can: the old folder then has the
     //    partial folder's name. It is looked at again, in case another
     //    process put something else there in between: that goes back.
     if (at_once && sys_exchange(partial, final, err)) {
       const FolderLook old = look_at_folder(partial, table);
-      if (old.state == FolderState::empty || old.state == FolderState::ours) {
+      if (takes_results(old)) {
         remove_folder(partial);
         return;
       }
       int back = 0;
       sys_exchange(partial, final, back);
-      fail(IoError::folder_not_ours, final, 0, 0, old.entry);
+      refuse(old, final);
     }
     // 2. Otherwise the old one goes aside, the new one in, and the old one
     //    is removed.
@@ -311,9 +328,9 @@ void place_folder(std::string_view partial, std::string_view final_path, const F
       fail_because(IoError::place_folder_failed, final, err);
     }
     const FolderLook old = look_at_folder(aside, table);
-    if (old.state != FolderState::empty && old.state != FolderState::ours) {
+    if (!takes_results(old)) {
       sys_rename(aside, final);
-      fail(IoError::folder_not_ours, final, 0, 0, old.entry);
+      refuse(old, final);
     }
     if (sys_rename_new(partial, final, err)) {
       remove_folder(aside);

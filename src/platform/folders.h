@@ -31,15 +31,20 @@ enum class FolderState {
 
 struct FolderLook {
   FolderState state = FolderState::missing;
-  std::string entry;  // with foreign: the first name found that is not the program's
+  std::string entry;  // with foreign: the first name found that is not the program's;
+                      // empty: every name is, but the folder is not marked
 };
 
 // Looks at `path` without following a link there. An entry that is the
 // input table `table` (the same file) makes the folder foreign, so that
 // replacing the folder never removes the table.
 //   nothing -> missing   {.velmaro-results, resultsX.txt, CuX.TXT} -> ours
-//   {summary.json, notes.txt} -> foreign, "notes.txt"   {CuX.TXT} -> foreign, "CuX.TXT"
+//   {summary.json, notes.txt} -> foreign, "notes.txt"   {CuX.TXT} -> foreign, ""
 FolderLook look_at_folder(std::string_view path, const FileId& table);
+
+// Ends the run when the results cannot go to `path`: a link, no folder, or
+// a folder that is foreign; the message names it (and the first stranger).
+void check_folder_for_results(std::string_view path, const FileId& table);
 
 // Whether a name is one that the program gives a file in a results folder:
 // the work files, resultsX.txt, <name>X.TXT, <name>P.DAT, the summary files

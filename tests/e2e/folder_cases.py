@@ -159,7 +159,7 @@ def planted_folders(program, work):
                                       put(c.path('lead-results', 'notes.txt'), b'mine\n')), 1, b'notes.txt'),
         ('folder-result-names-no-marker',
                            lambda c: (os.mkdir(c.path('lead-results')),
-                                      put(c.path('lead-results', 'CuX.TXT'), b'mine\n')), 1, b'did not write'),
+                                      put(c.path('lead-results', 'CuX.TXT'), b'mine\n')), 1, b'marks the program'),
         ('folder-marked-with-subfolder',
                            lambda c: (os.mkdir(c.path('lead-results')),
                                       put(c.path('lead-results', MARKER), b''),

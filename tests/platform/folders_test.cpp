@@ -103,13 +103,12 @@ TEST_F(Folders, LookTellsWhatStandsThere) {
          f.file(d + "/CuX.TXT");
          fs::create_directory(d);
          fs::create_symlink("/nowhere", d + "/.velmaro-results");
-       }, FolderState::foreign, "(no .velmaro-results)", true},
+       }, FolderState::foreign, "", true},
       {"a stranger", [](Folders& f, const std::string& d) { f.file(d + "/.velmaro-results"); f.file(d + "/notes.txt"); },
        FolderState::foreign, "notes.txt"},
       {"a subfolder", [](Folders& f, const std::string& d) { f.file(d + "/summary.json"); fs::create_directory(d + "/CuX.TXT"); },
        FolderState::foreign, "CuX.TXT"},
-      {"unmarked", [](Folders& f, const std::string& d) { f.file(d + "/CuX.TXT"); }, FolderState::foreign,
-       "(no .velmaro-results)"},
+      {"unmarked", [](Folders& f, const std::string& d) { f.file(d + "/CuX.TXT"); }, FolderState::foreign, ""},
       {"a link", [](Folders& f, const std::string& d) { f.file("else/x"); fs::create_directory_symlink(f.at("else"), d); },
        FolderState::link, "", true},
       {"a file", [](Folders& f, const std::string& d) { f.file(fs::path(d).filename().string()); }, FolderState::not_folder, ""},
