@@ -55,6 +55,7 @@ Wording wording(IoError kind) {
       return {"cannot write the results into folder",
               ": it holds result files but not the file .velmaro-results that marks the program's"
               " results folders, and is left as it is (delete it, or name another folder with -o)"};
+    case IoError::folder_unreadable: return {"cannot read folder", ""};
     case IoError::folder_is_file: return {"cannot write the results into folder", ": it is not a folder"};
     case IoError::folder_raced:
       return {"cannot put the finished results in the place of folder",

@@ -29,6 +29,7 @@ enum class IoError {
   folder_is_link,    // a results folder that is a symbolic link
   folder_not_ours,   // a results folder that holds what this program did not write
   folder_unmarked,   // a folder of result files without the program's marker
+  folder_unreadable, // a results folder whose entries cannot be read
   folder_is_file,    // a results folder's name that names something else
   folder_raced,      // a results folder that another run filled meanwhile
 };

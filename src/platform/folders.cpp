@@ -222,6 +222,7 @@ FolderLook look_at_folder(std::string_view path, const FileId& table) {
   if (ec) {
     // A folder that cannot be read is not taken for the program's.
     look.state = FolderState::foreign;
+    look.error = ec.value() != 0 ? ec.value() : EIO;
     return look;
   }
   look.state = !any ? FolderState::empty : marked ? FolderState::ours : FolderState::foreign;
@@ -236,6 +237,7 @@ namespace {
     case FolderState::not_folder: fail(IoError::folder_is_file, path);
     default: break;
   }
+  if (look.error != 0) fail_because(IoError::folder_unreadable, path, look.error);
   if (look.entry.empty()) fail(IoError::folder_unmarked, path);
   fail(IoError::folder_not_ours, path, 0, 0, look.entry);
 }

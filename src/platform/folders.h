@@ -33,6 +33,7 @@ struct FolderLook {
   FolderState state = FolderState::missing;
   std::string entry;  // with foreign: the first name found that is not the program's;
                       // empty: every name is, but the folder is not marked
+  int error = 0;      // with foreign: the reason the folder could not be read (errno), if so
 };
 
 // Looks at `path` without following a link there. An entry that is the

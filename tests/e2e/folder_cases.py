@@ -88,9 +88,10 @@ class Case:
     def path(self, *p):
         return os.path.join(self.dir, *p)
 
-    def run(self, *args, check=None):
+    def run(self, *args, check=None, user=None):
         p = subprocess.run(self.program + list(args), cwd=self.dir, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600,
+                           preexec_fn=(lambda: os.setuid(user)) if user is not None else None)
         if check is not None and p.returncode != check:
             self.fail('%s: status %d, not %d: %r' % (' '.join(args), p.returncode, check, p.stderr[-300:]))
         return p
@@ -279,6 +280,27 @@ def reasons(program, work):
     p = c.run('-q', name, check=1)
     c.expect(b'name too long' in p.stderr and b'L' * 240 in p.stderr, p.stderr.decode('latin-1'))
     c.expect(sorted(os.listdir(c.dir)) == [name], 'left: %r' % os.listdir(c.dir))
+    out.append(c)
+    # A folder the run may not write in: as root, the run is made as nobody.
+    c = Case(program, work, 'reason-permission-denied')
+    put(c.path('lead.csv'), CU)
+    os.chmod(c.dir, 0o555)
+    os.chmod(work, 0o755)
+    p = c.run('-q', 'lead.csv', check=1, user=65534 if os.geteuid() == 0 else None)
+    c.expect(b'permission denied' in p.stderr and b'.lead-results.partial-' in p.stderr,
+             p.stderr.decode('latin-1'))
+    c.expect(sorted(os.listdir(c.dir)) == ['lead.csv'], 'left: %r' % os.listdir(c.dir))
+    os.chmod(c.dir, 0o755)
+    out.append(c)
+    # An earlier results folder that cannot be read is left as it is.
+    c = Case(program, work, 'reason-folder-unreadable')
+    put(c.path('lead.csv'), CU)
+    os.mkdir(c.path('lead-results'), 0o000)
+    os.chmod(c.dir, 0o777)
+    p = c.run('-q', 'lead.csv', check=1, user=65534 if os.geteuid() == 0 else None)
+    c.expect(b'cannot read folder "lead-results": permission denied' in p.stderr, p.stderr.decode('latin-1'))
+    c.expect(sorted(os.listdir(c.dir)) == ['lead-results', 'lead.csv'], 'left: %r' % os.listdir(c.dir))
+    os.chmod(c.path('lead-results'), 0o755)
     out.append(c)
     return out
 
