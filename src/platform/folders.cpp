@@ -175,8 +175,9 @@ bool is_result_name(std::string_view name) {
   };
   for (const std::string_view f : fixed)
     if (name == f) return true;
-  // A variable's files: its stem (what is left of its name without blanks
-  // and most punctuation; a few letters more where stems agree), then the
+  // A variable's files: its stem (what is left of its name without the
+  // blanks and punctuation that staging leaves out of a stem, the same
+  // characters as here; a few letters more where stems agree), then the
   // ending.
   if (!ends_with(name, "X.TXT") && !ends_with(name, "P.DAT")) return false;
   const std::string_view stem = name.substr(0, name.size() - 5);
