@@ -63,6 +63,11 @@ std::string not_analysed_line(std::string_view table) {
   return std::string(table) + ": not analysed (see the error above)";
 }
 
+std::string out_of_memory_line(std::string_view table, bool bootstrap) {
+  return std::string(table) + ": out of memory: the system gave the program no more memory; close other programs" +
+         (bootstrap ? ", or ask for fewer resamplings with --bootstrap" : "");
+}
+
 std::string_view press_enter_line() { return "Press Enter to close this window"; }
 
 std::string progress_line(std::string_view table, std::string_view variable, int done, int total) {

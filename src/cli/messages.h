@@ -19,6 +19,12 @@ std::vector<std::string> refusal_lines(std::string_view table, const Refusal& wh
 // is written where it happens).
 std::string not_analysed_line(std::string_view table);
 
+// The line after an allocation that failed in a table's analysis; the hint
+// names the bootstrap when it was asked for.
+//   "lead.csv: out of memory: the system gave the program no more memory; close other
+//    programs, or ask for fewer resamplings with --bootstrap"
+std::string out_of_memory_line(std::string_view table, bool bootstrap);
+
 // The line that asks for Enter before the window closes.
 std::string_view press_enter_line();
 

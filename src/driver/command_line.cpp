@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <string_view>
 #include <thread>
 
@@ -121,6 +122,10 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     }
   } catch (const RunEnded& e) {
     status = e.status;
+  } catch (const std::bad_alloc&) {
+    // Like an I/O error: this table is not analysed, the next one is tried.
+    put_lines(stderr, {out_of_memory_line(table, o.bootstrap > 0)});
+    status = 1;
   }
   close_all();
   set_output_folder({});

@@ -80,6 +80,12 @@ void end_run(int status) {
   std::exit(status);
 }
 
+void fail_out_of_memory() {
+  std::fputs("Error: out of memory: the system gave the program no more memory; "
+             "close other programs and run it again\n", stderr);
+  end_run(1);
+}
+
 void fail(IoError kind, std::string_view file, long line, int item, std::string_view text) {
   // The message first, so that it is there even if flushing a file fails.
   const Wording w = wording(kind);

@@ -32,6 +32,10 @@ enum class IoError {
 [[noreturn]] void fail(IoError kind, std::string_view file, long line = 0, int item = 0,
                        std::string_view text = {});
 
+// Ends the run with status 1 after an allocation failed: one message on
+// standard error ("Error: out of memory: ..."), then as end_run.
+[[noreturn]] void fail_out_of_memory();
+
 // Ends the run with `status` after the open files have been flushed.
 [[noreturn]] void end_run(int status);
 
