@@ -82,7 +82,7 @@ void read_float(std::string_view option, std::string_view text, std::uint32_t li
     else if (b == limit_bits && limit_bits != infinity_bits && text != shortest(v))
       error += ": in single precision it is " + shortest(v) + "; give at most " +
                shortest(from_bits(limit_bits - 1));
-    else if (b == infinity_bits && overflow)
+    else if (b == infinity_bits && limit_bits == infinity_bits && overflow)
       error += ": in single precision it is infinity; give at most " +
                shortest(std::numeric_limits<float>::max());
     return;

@@ -12,6 +12,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/wait.h"
+#include "classical/anova.h"
 #include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
 #include "platform/clock.h"
@@ -90,7 +91,10 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   r.cf = o.cf;
   r.cl = o.cl;
+  r.keep_stems_apart = true;
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
+    v.files = own_files(r.stems[summary.results.size()]);
+    v.too_small = squares_underflow(d);
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
     if (o.bootstrap > 0) {
@@ -130,6 +134,7 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   close_all();
   set_output_folder({});
   r.phase2.hook = nullptr;
+  r.keep_stems_apart = false;
 
   if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
   else if (status != 0) put_lines(stderr, {not_analysed_line(table)});
