@@ -156,4 +156,30 @@ void classical_figures(const Anova& r, const Design& d, float cf, ClassicalResul
   c.nonpositive_values = nonpositive(d);
 }
 
+TooSmall squares_underflow(const Design& d) {
+  constexpr std::uint32_t finite_below = 0x7f800000u;  // magnitudes below infinity's bits
+  constexpr std::uint32_t limit_bits = 0x20000000u;    // 2^-63
+  constexpr double smallest_normal = 0x1p-126;
+  std::uint32_t largest = 0;  // magnitudes order like their bits
+  double sum = 0.0;
+  int count = 0;
+  for (int i = 1; i <= d.nlabs; ++i)
+    for (int j = 1; j <= d.nbatch; ++j) {
+      for (int k = 1; k <= d.nreps; ++k) {
+        const std::uint32_t magnitude = bits_of(d.data[i][j][k]) & 0x7fffffffu;
+        if (magnitude < finite_below && magnitude > largest) largest = magnitude;
+      }
+      if (d.nreps < 2) continue;
+      const float x = d.data[i][j][1];
+      const float y = d.data[i][j][2];
+      if ((bits_of(x) & 0x7fffffffu) >= finite_below || (bits_of(y) & 0x7fffffffu) >= finite_below) continue;
+      const double diff = static_cast<double>(x) - static_cast<double>(y);
+      sum += diff * diff;
+      ++count;
+    }
+  if (largest > 0 && largest < limit_bits) return TooSmall::values;
+  if (sum > 0.0 && sum < smallest_normal * count) return TooSmall::differences;
+  return TooSmall::no;
+}
+
 }  // namespace velmaro

@@ -15,4 +15,17 @@ void anova(const Design& d, Anova& r);
 // results, the coverage factor cf and the design's values.
 void classical_figures(const Anova& r, const Design& d, float cf, ClassicalResult& c);
 
+// Whether single precision loses the variable's variances, its squares lying
+// below the smallest normal float 2^-126 (about 1.18e-38), where a float
+// keeps fewer than its 24 bits, and below 2^-149 (about 1.4e-45) none:
+// TooSmall::values when its largest finite |value| is above 0 and below
+// 2^-63 (about 1.08e-19), else TooSmall::differences when the root mean
+// square of the differences between a sample's two analyses is above 0 and
+// below 2^-63 (worked in double precision, where these squares are exact).
+// Values that are not finite are passed over.
+//   values about 3e-22 (a table in units of 1e-22)     -> values
+//   values about 1e-15 differing by about 1e-20       -> differences
+//   values about 1e-15 differing by about 1e-17, or 0 -> no
+TooSmall squares_underflow(const Design& d);
+
 }  // namespace velmaro

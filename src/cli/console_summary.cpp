@@ -8,6 +8,7 @@
 #include "platform/fpenv.h"
 #include "report/fields.h"
 #include "report/shortest.h"
+#include "summary/summary.h"
 
 namespace velmaro {
 
@@ -175,6 +176,10 @@ std::vector<std::string> summary_lines(const ConsoleTable& t) {
   }
   // 5. A long table names its columns once more at its end.
   if (t.variables > titles_again_after) title_lines(lines, name_width, shown_columns);
+  // 6. The notes a user must see at once, a line each.
+  for (int v = 0; v < t.variables; ++v)
+    for (const std::string& note : console_notes(t.results[v]))
+      lines.push_back("note: " + names[static_cast<std::size_t>(v)] + ": " + note);
   return lines;
 }
 

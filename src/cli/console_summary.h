@@ -11,6 +11,10 @@
 //   bootstrap of the robust U' when the sites were resampled, else the
 //   confidence interval of the classical U'.
 //
+// Then a line for each note of console_notes (summary/summary.h):
+//   note: Fe2O3: files Fe2O32X.TXT and Fe2O32P.DAT, as an earlier variable's files
+//         have the stem Fe2O3 (letter case aside)
+//
 // A number that is not a number shows as "-", one too wide for its column as
 // asterisks. Every number is written by the text layer.
 #pragma once

@@ -59,7 +59,7 @@ std::vector<std::string> help_lines() {
       "  -q, --quiet              write nothing to the console but errors",
       "      --no-report          write no summary.csv, summary.json or report.html",
       "      --bootstrap B        intervals from B resamplings of the sites",
-      "                           (a whole number, 1 or more, for example 1000)",
+      "                           (1 to " + integer_text(max_bootstrap) + ", for example 1000)",
       "      --seed S             seed of the resampling, 0 to 18446744073709551615",
       "                           (default " + integer_text(default_seed) + ")",
       "  -h, --help               show this help and end",

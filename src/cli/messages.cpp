@@ -68,6 +68,11 @@ std::string results_marker_text() {
          "The next run into it replaces the whole folder: keep nothing else in it.\r\n";
 }
 
+std::string out_of_memory_line(std::string_view table, bool bootstrap) {
+  return std::string(table) + ": out of memory: the system gave the program no more memory; close other programs" +
+         (bootstrap ? ", or ask for fewer resamplings with --bootstrap" : "");
+}
+
 std::string_view press_enter_line() { return "Press Enter to close this window"; }
 
 std::string progress_line(std::string_view table, std::string_view variable, int done, int total) {

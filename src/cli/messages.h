@@ -22,6 +22,11 @@ std::string not_analysed_line(std::string_view table);
 // What the file that marks a results folder as the program's says, with its
 // line ends (CR LF).
 std::string results_marker_text();
+// The line after an allocation that failed in a table's analysis; the hint
+// names the bootstrap when it was asked for.
+//   "lead.csv: out of memory: the system gave the program no more memory; close other
+//    programs, or ask for fewer resamplings with --bootstrap"
+std::string out_of_memory_line(std::string_view table, bool bootstrap);
 
 // The line that asks for Enter before the window closes.
 std::string_view press_enter_line();

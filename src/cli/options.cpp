@@ -6,6 +6,8 @@
 #include "platform/bits.h"
 #include "platform/fpenv.h"
 #include "report/free_read.h"
+#include "report/number.h"
+#include "report/shortest.h"
 
 namespace velmaro {
 
@@ -53,18 +55,36 @@ constexpr std::uint32_t hundred_bits = 0x42c80000u;  // 100.0f
 // The value of -k or -c: the whole text one number, read like the
 // dialogue's answer, inside the open range (0, limit) given by the bits of
 // its upper bound (positive floats order like their bits, and a set sign
-// bit or a NaN's bits lie above every bound). Sets `error` when it is not.
+// bit or a NaN's bits lie above every bound). Sets `error` when it is not;
+// a number that single precision takes to 0, to the bound or to infinity
+// is refused with what it became and the nearest value that is taken.
+//   "1e-50" (-k) -> "... not "1e-50": in single precision it is 0; give at least 1e-45"
+//   "99.9999999" (-c) -> "... not "99.9999999": in single precision it is 100;
+//                         give at most 99.99999"
 void read_float(std::string_view option, std::string_view text, std::uint32_t limit_bits,
                 const char* range, const char* example, float& value, std::string& error) {
   float v = 0.0f;
-  if (text.empty() || to_number(text, v) != NumberStatus::ok) {
+  FlagKeeper flags;
+  if (text.empty() || to_number(text, v, flags) != NumberStatus::ok) {
     error = std::string(option) + ": " + quoted(text) +
             " is not a number (write it with a decimal point, as in " + example + ")";
     return;
   }
+  const bool underflow = (flags.raise & fp_underflow) != 0;
+  const bool overflow = (flags.raise & fp_overflow) != 0;
+  flags.raise = 0;
   const std::uint32_t b = bits_of(v);
   if (b == 0 || b >= limit_bits) {
     error = std::string(option) + ": " + range + ", not " + quoted(text);
+    if (b == 0 && underflow)
+      error += ": in single precision it is 0; give at least " +
+               shortest(std::numeric_limits<float>::denorm_min());
+    else if (b == limit_bits && limit_bits != infinity_bits && text != shortest(v))
+      error += ": in single precision it is " + shortest(v) + "; give at most " +
+               shortest(from_bits(limit_bits - 1));
+    else if (b == infinity_bits && limit_bits == infinity_bits && overflow)
+      error += ": in single precision it is infinity; give at most " +
+               shortest(std::numeric_limits<float>::max());
     return;
   }
   value = v;
@@ -110,10 +130,9 @@ void apply(State& st, const Rule& rule, std::string_view option, std::string_vie
     case Id::no_report: o.report = false; break;
     case Id::bootstrap: {
       int b = 0;
-      if (!read_whole(value, std::numeric_limits<int>::max(), b) || b < 1)
-        error = std::string(option) +
-                ": the number of resamplings must be a whole number from 1 to 2147483647, not " +
-                quoted(value);
+      if (!read_whole(value, max_bootstrap, b) || b < 1)
+        error = std::string(option) + ": the number of resamplings must be a whole number from 1 to " +
+                integer_text(max_bootstrap) + ", not " + quoted(value);
       else o.bootstrap = b;
       break;
     }

@@ -18,13 +18,18 @@ namespace velmaro {
 // The seed of the resampling when --seed is not given.
 constexpr std::uint64_t default_seed = 12345;
 
+// The most resamplings --bootstrap takes: the intervals' percentiles are
+// then settled far beyond their printed digits, and the figures of every
+// resampling stay a few megabytes.
+constexpr int max_bootstrap = 100000;
+
 struct Options {
   float cf = 2.0f;     // coverage factor, -k: finite and above 0
   float cl = 95.0f;    // confidence level in percent, -c: above 0 and below 100
   std::string output;  // -o as given; empty: a folder beside each table
   bool quiet = false;  // -q: nothing on standard output but errors
   bool report = true;  // false with --no-report: no summary.csv, summary.json, report.html
-  int bootstrap = 0;   // resamplings of the sites; 0: no bootstrap
+  int bootstrap = 0;   // resamplings of the sites, at most max_bootstrap; 0: no bootstrap
   std::uint64_t seed = default_seed;
   std::vector<std::string> tables;  // in the order given, at least one
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <string_view>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/wait.h"
+#include "classical/anova.h"
 #include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
 #include "platform/clock.h"
@@ -92,7 +94,10 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   r.cf = o.cf;
   r.cl = o.cl;
+  r.keep_stems_apart = true;
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
+    v.files = own_files(r.stems[summary.results.size()]);
+    v.too_small = squares_underflow(d);
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
     if (o.bootstrap > 0) {
@@ -141,11 +146,16 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     partial.clear();
   } catch (const RunEnded& e) {
     status = e.status;
+  } catch (const std::bad_alloc&) {
+    // Like an I/O error: this table is not analysed, the next one is tried.
+    put_lines(stderr, {out_of_memory_line(table, o.bootstrap > 0)});
+    status = 1;
   }
   close_all();
   set_output_folder({});
   if (!partial.empty()) remove_folder(partial);
   r.phase2.hook = nullptr;
+  r.keep_stems_apart = false;
 
   if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
   else if (status != 0) put_lines(stderr, {not_analysed_line(table)});

@@ -1,6 +1,8 @@
 // The console program. With no arguments it asks for the input table, the
 // coverage factor and the confidence level, and writes the reports of both
 // analyses of variance; with arguments it analyses the tables they name.
+#include <new>
+
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "platform/fail.h"
@@ -11,7 +13,16 @@ velmaro::Run run_data;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) return velmaro::run_command_line(run_data, velmaro::program_arguments(argc, argv));
-  velmaro::run(run_data);
+  // Nothing can be said without standard error: the status alone tells.
+  if (!velmaro::open_standard_descriptors()) return 1;
+  try {
+    if (argc > 1) return velmaro::run_command_line(run_data, velmaro::program_arguments(argc, argv));
+    velmaro::run(run_data);
+  } catch (const std::bad_alloc&) {
+    // The command line ends a table that runs out of memory itself; here
+    // the run as a whole ends.
+    velmaro::set_end_by_exception(false);
+    velmaro::fail_out_of_memory();
+  }
   velmaro::end_run(0);
 }

@@ -72,7 +72,10 @@ void analyse_table(Run& r) {
   reade(r.a2, r.a2ln, nsample, ncol, r.input, console, &r.header.refusal, r.header.middle);
 
   // 12-14. Staging.
-  printf(r.header.af, r.ff, ncol, r.header.ikoma);
+  std::vector<std::string_view> names;
+  for (int j = 1; j <= ncol; ++j) names.push_back(raw_name(r.header.af, r.header.ikoma, j));
+  r.stems = file_stems(names, r.keep_stems_apart);
+  printf(r.stems);
   printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln);
   close_out(r.anov);
   close_out(r.anovln);

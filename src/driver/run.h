@@ -1,10 +1,13 @@
 // The run driver: the dialogue and the order of the whole run.
 #pragma once
 
+#include <vector>
+
 #include "input/table.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "driver/variable_loop.h"
+#include "staging/workfiles.h"
 
 namespace velmaro {
 
@@ -21,7 +24,10 @@ struct Run {
   TextOut anov, anovln;
   Header header;
   Table a2, a2ln;
-  char ff[20];  // scratch space of the control-file writer
+  // The stems of the variables' own files, one a variable in header order;
+  // with keep_stems_apart (the command line) no two variables share files.
+  std::vector<FileStem> stems;
+  bool keep_stems_apart = false;
   Phase2 phase2;
 };
 

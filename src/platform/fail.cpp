@@ -133,6 +133,12 @@ void end_run(int status) {
   std::exit(status);
 }
 
+void fail_out_of_memory() {
+  std::fputs("Error: out of memory: the system gave the program no more memory; "
+             "close other programs and run it again\n", stderr);
+  end_run(1);
+}
+
 std::string reason_text(int err) {
   for (const Reason& r : reasons)
     if (r.err == err) return r.text;

@@ -50,6 +50,9 @@ enum class IoError {
 // system's own words for one that is not in the table.
 //   ENOSPC -> "no space left on the device"   EROFS -> "read-only file system"
 std::string reason_text(int err);
+// Ends the run with status 1 after an allocation failed: one message on
+// standard error ("Error: out of memory: ..."), then as end_run.
+[[noreturn]] void fail_out_of_memory();
 
 // Ends the run with `status` after the open files have been flushed.
 [[noreturn]] void end_run(int status);

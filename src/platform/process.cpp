@@ -8,6 +8,15 @@
 #endif
 #include <windows.h>
 #include <shellapi.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
+#include <cstdlib>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace velmaro {
@@ -23,6 +32,20 @@ std::string utf8_of(const wchar_t* text) {
   WideCharToMultiByte(CP_UTF8, 0, text, -1, &s[0], n, nullptr, nullptr);
   s.pop_back();  // the terminating NUL
   return s;
+}
+
+// The C library's answer to a call on a descriptor that is not open is a
+// crash by default; here it is only the -1 the call then returns.
+void ignore_invalid_parameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, std::uintptr_t) {}
+
+// Whether descriptor fd has a file, a device or a pipe behind it.
+bool descriptor_open(int fd) {
+  const _invalid_parameter_handler before = _set_invalid_parameter_handler(ignore_invalid_parameter);
+  // -1: no such descriptor; -2: the descriptor has no stream behind it
+  // (a program started without standard handles).
+  const std::intptr_t handle = _get_osfhandle(fd);
+  _set_invalid_parameter_handler(before);
+  return handle != -1 && handle != -2;
 }
 
 }  // namespace
@@ -43,6 +66,18 @@ unsigned console_process_count() {
   return static_cast<unsigned>(GetConsoleProcessList(ids, 4));
 }
 
+bool open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (descriptor_open(fd)) continue;
+    const int null_fd = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (null_fd < 0) return false;
+    const bool placed = null_fd == fd || _dup2(null_fd, fd) == 0;
+    if (null_fd != fd) _close(null_fd);
+    if (!placed) return false;
+  }
+  return true;
+}
+
 #else
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
@@ -50,6 +85,19 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 unsigned console_process_count() { return 0; }
+
+bool open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: fd itself, as the ones below it are open.
+    const int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd < 0) return false;
+    const bool placed = null_fd == fd || dup2(null_fd, fd) == fd;
+    if (null_fd != fd) ::close(null_fd);
+    if (!placed) return false;
+  }
+  return true;
+}
 
 #endif
 

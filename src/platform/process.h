@@ -17,4 +17,13 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // program alone, 0 without a console); 0 on every other system.
 unsigned console_process_count();
 
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on the
+// null device (0 for reading, 1 and 2 for writing), so that no file the run
+// opens takes its number: with standard output closed the console's lines
+// would otherwise go into the first result file. Called first thing at
+// start. Returns false when a closed one could not be opened: the run must
+// then end, since it could not say why.
+//   "prog lead.csv >&-"  -> descriptor 1 on /dev/null (NUL on Windows)
+bool open_standard_descriptors();
+
 }  // namespace velmaro

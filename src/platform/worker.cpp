@@ -1,6 +1,7 @@
 #include "platform/worker.h"
 
 #include <atomic>
+#include <system_error>
 
 #include "platform/fpenv.h"
 
@@ -63,8 +64,26 @@ void Worker::start(std::function<void()> task) {
   }
   enlist_worker(this);
   enlisted_ = true;
-  if (thread_.joinable()) changed_.notify_one();
-  else thread_ = std::thread([this] { serve(); });
+  if (thread_.joinable()) {
+    changed_.notify_one();
+    return;
+  }
+  try {
+    thread_ = std::thread([this] { serve(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (the system's limit on threads, or no memory for
+    // its stack): the task runs in place, which gives the same results.
+    std::function<void()> in_place;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      in_place = std::move(task_);
+      task_ = nullptr;
+      busy_ = false;
+    }
+    delist_worker(this);
+    enlisted_ = false;
+    in_place();
+  }
 }
 
 void Worker::join() {

@@ -42,7 +42,8 @@ class Worker {
   Worker& operator=(const Worker&) = delete;
   ~Worker();
 
-  // Runs the task on the worker's thread, or in place (see WorkerThreads),
+  // Runs the task on the worker's thread, or in place (see WorkerThreads,
+  // and where no thread can be started: the system's limit, no memory),
   // after the task before it has ended.
   void start(std::function<void()> task);
 

@@ -79,6 +79,21 @@ struct BootstrapIntervals {
   Interval share_geochemical, share_sampling, share_analytical;
 };
 
+// Longest stem of a variable's own files, <stem>X.TXT and <stem>P.DAT.
+constexpr int stem_capacity = 20;
+
+// The stems of a variable's own files, when the command line gave them a
+// suffix to keep them apart from another file's (NUL-terminated).
+struct OwnFiles {
+  bool kept_apart = false;
+  char given[stem_capacity + 1] = {};  // the stem the name gives
+  char stem[stem_capacity + 1] = {};   // the stem of its files
+};
+
+// Values too small for single precision to hold their squares (see
+// squares_underflow in classical/anova.h).
+enum class TooSmall { no, values, differences };
+
 struct VariableResult {
   char field[field_length];  // the name as the reports print it, padded with blanks
   int sites = 0;
@@ -88,6 +103,8 @@ struct VariableResult {
   RobustResult robust;
   ClassicalIntervals intervals;  // command-line mode only
   BootstrapIntervals bootstrap;  // command-line mode, on request
+  OwnFiles files;                // command-line mode
+  TooSmall too_small = TooSmall::no;  // command-line mode
 };
 
 }  // namespace velmaro

@@ -1,11 +1,14 @@
 #include "staging/workfiles.h"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 
 #include "platform/memory.h"
 #include "platform/worker.h"
 #include "report/fields.h"
 #include "report/lines.h"
+#include "report/shortest.h"
 
 namespace velmaro {
 
@@ -28,12 +31,72 @@ int file_stem(std::string_view raw, char* ff) {
   return nc;
 }
 
-void printf(const char* af, char* ff, int ncol, const int* ikoma) {
+namespace {
+
+char lower_case(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether two stems name one file where letter case does not count (ASCII
+// letters; the file systems that fold other letters too are left alone).
+bool same_file(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower_case(a[i]) != lower_case(b[i])) return false;
+  return true;
+}
+
+// The combined file's stem: resultsX.txt.
+constexpr std::string_view combined_stem = "results";
+
+bool taken(std::string_view stem, const std::vector<FileStem>& earlier, std::size_t count) {
+  if (same_file(stem, combined_stem)) return true;
+  for (std::size_t k = 0; k < count; ++k)
+    if (same_file(stem, {earlier[k].text, static_cast<std::size_t>(earlier[k].length)})) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<FileStem> file_stems(const std::vector<std::string_view>& raw, bool keep_apart) {
+  std::vector<FileStem> stems(raw.size());
+  for (std::size_t j = 0; j < raw.size(); ++j) {
+    FileStem& s = stems[j];
+    s.given_length = file_stem(raw[j], s.given);
+    const std::string_view given(s.given, static_cast<std::size_t>(s.given_length));
+    given.copy(s.text, given.size());
+    s.length = s.given_length;
+    if (!keep_apart || !taken(given, stems, j)) continue;
+    for (int n = 2;; ++n) {
+      // 1. The digits, and room for them: the stem cut where a character
+      //    begins (a byte that is no UTF-8 continuation byte).
+      const std::string digits = integer_text(n);
+      std::size_t cut = std::min(given.size(), static_cast<std::size_t>(name_length) - digits.size());
+      while (cut > 0 && cut < given.size() && (static_cast<unsigned char>(given[cut]) & 0xc0) == 0x80) --cut;
+      // 2. The first free one is the stem.
+      const std::string candidate = std::string(given.substr(0, cut)) + digits;
+      if (taken(candidate, stems, j)) continue;
+      candidate.copy(s.text, candidate.size());
+      s.length = static_cast<int>(candidate.size());
+      s.suffix = n;
+      break;
+    }
+  }
+  return stems;
+}
+
+OwnFiles own_files(const FileStem& s) {
+  OwnFiles f;
+  f.kept_apart = s.suffix != 0;
+  if (!f.kept_apart) return f;
+  std::copy(s.given, s.given + s.given_length, f.given);
+  std::copy(s.text, s.text + s.length, f.stem);
+  return f;
+}
+
+void printf(const std::vector<FileStem>& stems) {
   static TextOut control;
   open_out(control, control_name);
-  for (int j = 1; j <= ncol; ++j) {
-    const int nc = file_stem(raw_name(af, ikoma, j), ff);
-    const std::string_view stem(ff, static_cast<std::size_t>(nc));
+  for (const FileStem& s : stems) {
+    const std::string_view stem(s.text, static_cast<std::size_t>(s.length));
     put_text(control, stem);
     put_line(control, "X.TXT");
     put_text(control, stem);

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "input/table.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "record/result.h"
 #include "report/fields.h"
 
 namespace velmaro {
@@ -20,6 +22,7 @@ constexpr std::string_view control_name = "FILETP.CTL";
 
 // Longest name line and file stem.
 constexpr int name_length = 20;
+static_assert(name_length == stem_capacity, "a file stem fits its record");
 // Width of a value line: four free-format items, each after a blank.
 constexpr int value_line_width = 4 * (free_item_width + 1);
 
@@ -48,10 +51,36 @@ std::string_view raw_name(const char* af, const int* ikoma, int j);
 // Returns its length.
 int file_stem(std::string_view raw, char* ff);
 
+// The stem of a variable's own files, <stem>X.TXT and <stem>P.DAT.
+struct FileStem {
+  char text[name_length];   // the stem of its files
+  int length = 0;
+  char given[name_length];  // the stem its name gives (file_stem)
+  int given_length = 0;
+  int suffix = 0;           // 0: the files have the given stem; n >= 2: the
+                            // given stem, cut, then the digits of n
+};
+
+// The file stems of the variables whose raw names are `raw`, in order: each
+// the stem its name gives. With keep_apart (the command line) no two
+// variables share files: a stem that an earlier variable's files have
+// already, or "results" (the combined results file resultsX.txt), letter
+// case aside since the file system may not tell them apart, gets the lowest
+// suffix 2, 3, ... that makes it free, the given stem cut (before a whole
+// UTF-8 character) so that both fit in 20 characters. Without keep_apart
+// (the dialogue) the stems are the given ones, shared or not.
+//   {"Cu", "Pb", "cu"}          -> "Cu", "Pb", "cu2"
+//   {"Fe_2O3", "Fe2O3", "Fe2O3"} -> "Fe2O3", "Fe2O32", "Fe2O33"
+//   {"Results", "?"}            -> "Results2", ""
+std::vector<FileStem> file_stems(const std::vector<std::string_view>& raw, bool keep_apart);
+
+// The stems of a variable's files for its result record: kept_apart when
+// they have a suffix.
+OwnFiles own_files(const FileStem& s);
+
 // Writes "FILETP.CTL": for every variable its result file name (stem and
-// "X.TXT") and chart data file name (stem and "P.DAT"). ff is scratch space
-// of 20 characters.
-void printf(const char* af, char* ff, int ncol, const int* ikoma);
+// "X.TXT") and chart data file name (stem and "P.DAT").
+void printf(const std::vector<FileStem>& stems);
 
 // Writes every variable's name line and value lines to the two open work
 // files, in lockstep.

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/shortest.h"
@@ -19,6 +20,47 @@ constexpr const char* level_names[3] = {"analytical", "sampling", "geochemical"}
 
 std::string count_of(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// 2^-63, printed: a value below it has a square below the smallest normal
+// float (classical/anova.h).
+constexpr const char* too_small_limit = "1e-19";
+
+void add_too_small(const VariableResult& v, std::vector<std::string>& out) {
+  switch (v.too_small) {
+    case TooSmall::values:
+      out.push_back(std::string("values below about ") + too_small_limit +
+                    " lose precision in single precision: give them in a smaller unit");
+      break;
+    case TooSmall::differences:
+      out.push_back(std::string("differences between a sample's two analyses below about ") +
+                    too_small_limit + " lose precision in single precision: give the values in a smaller unit");
+      break;
+    case TooSmall::no:
+      break;
+  }
+}
+
+// Whether a stem is the combined file's, "results", in any letter case.
+bool combined_file_stem(std::string_view stem) {
+  constexpr std::string_view combined = "results";
+  if (stem.size() != combined.size()) return false;
+  for (std::size_t i = 0; i < stem.size(); ++i) {
+    const char c = stem[i] >= 'A' && stem[i] <= 'Z' ? static_cast<char>(stem[i] - 'A' + 'a') : stem[i];
+    if (c != combined[i]) return false;
+  }
+  return true;
+}
+
+void add_files(const VariableResult& v, std::vector<std::string>& out) {
+  if (!v.files.kept_apart) return;
+  const std::string stem = utf8_clean(v.files.stem);
+  const std::string given = utf8_clean(v.files.given);
+  const std::string head = "files " + stem + "X.TXT and " + stem + "P.DAT, as ";
+  if (combined_file_stem(given))
+    out.push_back(head + "the stem " + given + " would name the combined file resultsX.txt (letter case aside)");
+  else
+    out.push_back(head + "an earlier variable's files have the stem " + given + " (letter case aside)");
 }
 
 }  // namespace
@@ -48,7 +90,9 @@ std::vector<std::string> notes(const VariableResult& v) {
   if (v.classical.nonpositive_values > 0)
     out.push_back(count_of(v.classical.nonpositive_values, "value", "values") +
                   " zero or negative: no uncertainty factors");
-  // 4. Robust levels that did not end by their normal test.
+  // 4. Values too small for single precision to hold their squares.
+  add_too_small(v, out);
+  // 5. Robust levels that did not end by their normal test.
   for (int i = 0; i < 3; ++i) {
     const RobustLevel& level = v.robust.level[i];
     const std::string head = std::string("robust ") + level_names[i] + " level ";
@@ -68,7 +112,7 @@ std::vector<std::string> notes(const VariableResult& v) {
         break;
     }
   }
-  // 5. With intervals: few effective degrees of freedom, and the interval
+  // 6. With intervals: few effective degrees of freedom, and the interval
   //    that shows a sampling variance set to zero compatible with zero.
   if (v.intervals.computed) {
     if (v.intervals.dof_measurement < enough_dof)
@@ -79,6 +123,16 @@ std::vector<std::string> notes(const VariableResult& v) {
                     rounded(v.intervals.sd_sampling.lo, 3) + " to " +
                     rounded(v.intervals.sd_sampling.hi, 3) + ": compatible with zero");
   }
+  // 7. The variable's own files, when they were kept apart from another
+  //    file's.
+  add_files(v, out);
+  return out;
+}
+
+std::vector<std::string> console_notes(const VariableResult& v) {
+  std::vector<std::string> out;
+  add_too_small(v, out);
+  add_files(v, out);
   return out;
 }
 

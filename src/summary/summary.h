@@ -36,14 +36,22 @@ struct TableSummary {
 std::string variable_name(const TableSummary& s, std::size_t i);
 
 // Short texts a user must know about one variable's figures, in this order:
-// few sites, classical variances set to zero, values zero or negative, how a
-// robust level ended when not by its normal test, and, with intervals, few
-// effective degrees of freedom and the sampling interval of a sampling
-// variance set to zero. None holds "; ", which joins them in the CSV file.
+// few sites, classical variances set to zero, values zero or negative,
+// values too small for single precision to hold their squares, how a robust
+// level ended when not by its normal test, with intervals few effective
+// degrees of freedom and the sampling interval of a sampling variance set to
+// zero, and the files of a variable given a suffix to keep them apart from
+// another file's. None holds "; ", which joins them in the CSV file.
 //   "only 5 sites, fewer than the 8 recommended: the figures are rough"
 //   "robust geochemical level ended in a cycle of 2 states after 41 passes"
 //   "classical sampling SD 95 % interval 0 to 3.08: compatible with zero"
+//   "files cu2X.TXT and cu2P.DAT, as an earlier variable's files have the
+//    stem cu (letter case aside)"
 std::vector<std::string> notes(const VariableResult& v);
+
+// The notes that the console summary shows too: values too small for single
+// precision, and files kept apart.
+std::vector<std::string> console_notes(const VariableResult& v);
 
 // summary.csv: RFC 4180, UTF-8 without a byte-order mark, LF line ends; a
 // header row and one row a variable (columns: summary/columns.h).

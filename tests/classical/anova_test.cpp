@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "platform/bits.h"
 #include "platform/fmath.h"
@@ -84,6 +85,46 @@ TEST(Anova, EdgeCases) {
   EXPECT_EQ(r.sbln, 0.0f);
   EXPECT_TRUE(std::isnan(r.smoln));
   EXPECT_FALSE(std::isnan(r.smo));
+}
+
+// The limit is 2^-63, whose square 2^-126 is the smallest normal float: the
+// values' magnitude against it, then the root mean square of the
+// differences between a sample's two analyses.
+TEST(SquaresUnderflow, ValuesAndDifferencesAgainstTwoToTheMinus63) {
+  struct Case {
+    const char* what;
+    std::initializer_list<std::array<float, 4>> sites;
+    TooSmall want;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"a table in units of 1e-22",
+       {{1.2e-22f, 1.3e-22f, 1.1e-22f, 1.25e-22f}, {3.4e-22f, 3.3e-22f, 3.6e-22f, 3.5e-22f}}, TooSmall::values},
+      {"largest just below 2^-63",
+       {{0x1.fffffep-64f, 0x1p-64f, 0x1p-65f, 0x1p-64f}}, TooSmall::values},
+      {"largest at 2^-63, no differences",
+       {{0x1p-63f, 0x1p-63f, 0x1p-64f, 0x1p-64f}}, TooSmall::no},
+      {"a negative value counts by its magnitude",
+       {{-0x1p-63f, -0x1p-63f, 0x1p-66f, 0x1p-66f}}, TooSmall::no},
+      // 2^-40 + 2^-63 is the float after 2^-40: a difference of 2^-63.
+      {"root mean square of the differences at 2^-63",
+       {{0x1.000002p-40f, 0x1p-40f, 0x1.000002p-40f, 0x1p-40f}}, TooSmall::no},
+      {"root mean square of the differences 2^-63.5",
+       {{0x1.000002p-40f, 0x1p-40f, 0x1p-40f, 0x1p-40f}}, TooSmall::differences},
+      {"values about 1e-15 differing by about 1e-20",
+       {{1.00000e-15f, 1.00001e-15f, 2.0e-15f, 2.00001e-15f}}, TooSmall::differences},
+      {"values about 1e-15 differing by about 1e-17",
+       {{1.00e-15f, 1.01e-15f, 2.00e-15f, 2.01e-15f}}, TooSmall::no},
+      {"every value zero", {{0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}}, TooSmall::no},
+      {"ordinary values", {{1.0f, 2.0f, 3.0f, 4.0f}, {0.5f, 0.6f, 0.7f, 0.8f}}, TooSmall::no},
+      {"a value that is not finite is passed over",
+       {{inf, 1.2e-22f, 1.1e-22f, 1.3e-22f}, {1.2e-22f, 1.0e-22f, 1.1e-22f, 1.3e-22f}}, TooSmall::values},
+      {"the smallest subnormal", {{0x1p-149f, 0.0f, 0x1p-149f, 0x1p-149f}}, TooSmall::values},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(squares_underflow(design_of(c.sites)), c.want);
+  }
 }
 
 }  // namespace

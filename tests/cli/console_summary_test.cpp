@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -210,6 +211,26 @@ TEST(ConsoleSummary, TitlesAgainOnlyUnderLongTables) {
     ASSERT_EQ(lines.size(), 4u + static_cast<std::size_t>(n) + again);
     EXPECT_EQ(lines.back(), again != 0 ? lines[3] : lines[3 + static_cast<std::size_t>(n)]);
   }
+}
+
+// The notes on values too small and on files kept apart follow the rows
+// (and the titles again), each naming its variable as its row does.
+TEST(ConsoleSummary, NotesAfterTheRows) {
+  std::vector<VariableResult> results = {figures(), figures(), figures()};
+  results[1].too_small = TooSmall::values;
+  results[1].sites = 3;  // a note of the summary files only
+  results[2].files.kept_apart = true;
+  std::strcpy(results[2].files.given, "Cu");
+  std::strcpy(results[2].files.stem, "cu2");
+  const std::vector<std::string> names = {"Cu", "Tiny\tvalues", "cu"};
+  const std::vector<std::string> lines = console_summary(summary_of(results, names));
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[4].substr(0, 2), "Cu");
+  EXPECT_EQ(lines[6].substr(0, 2), "cu");
+  EXPECT_EQ(lines[7], "note: Tiny?values: values below about 1e-19 lose precision in single precision: give them in "
+                      "a smaller unit");
+  EXPECT_EQ(lines[8], "note: cu: files cu2X.TXT and cu2P.DAT, as an earlier variable's files have the stem Cu "
+                      "(letter case aside)");
 }
 
 TEST(ConsoleSummary, LeavesTheFloatingPointFlagsAsTheyWere) {

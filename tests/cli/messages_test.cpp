@@ -47,5 +47,13 @@ TEST(RefusalLines, NoDataLinesNamesLoneCrLineEnds) {
   EXPECT_NE(all.find("lone CR"), std::string::npos) << all;
 }
 
+TEST(OutOfMemoryLine, NamesTheTableAndTheBootstrapWhenAskedFor) {
+  EXPECT_EQ(out_of_memory_line("lead.csv", false),
+            "lead.csv: out of memory: the system gave the program no more memory; close other programs");
+  EXPECT_EQ(out_of_memory_line("lead.csv", true),
+            "lead.csv: out of memory: the system gave the program no more memory; close other programs, or ask "
+            "for fewer resamplings with --bootstrap");
+}
+
 }  // namespace
 }  // namespace velmaro

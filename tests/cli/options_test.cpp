@@ -70,7 +70,7 @@ TEST(ParseOptions, ValuesFormsAndDefaults) {
       // The bootstrap and its seed, at their bounds.
       {{"--bootstrap", "1000", "--seed", "42", "x"},   "k=2 c=95 o= b=1000 seed=42 | x"},
       {{"--bootstrap=1", "x"},                         "k=2 c=95 o= b=1 seed=12345 | x"},
-      {{"--bootstrap=2147483647", "x"},                "k=2 c=95 o= b=2147483647 seed=12345 | x"},
+      {{"--bootstrap=100000", "x"},                    "k=2 c=95 o= b=100000 seed=12345 | x"},
       {{"--bootstrap=007", "x"},                       "k=2 c=95 o= b=7 seed=12345 | x"},
       {{"--seed=0", "x"},                              "k=2 c=95 o= b=0 seed=0 | x"},
       {{"--seed=18446744073709551615", "x"},           "k=2 c=95 o= b=0 seed=18446744073709551615 | x"},
@@ -91,6 +91,8 @@ TEST(ParseOptions, ValuesFormsAndDefaults) {
       {{"-k", "3.4028235e38", "x"},                    "k=3.4028235e+38 c=95 o= b=0 seed=12345 | x"},
       {{"-c", "99.99999", "x"},                        "k=2 c=99.99999 o= b=0 seed=12345 | x"},
       {{"-c", "1e-45", "x"},                           "k=2 c=1e-45 o= b=0 seed=12345 | x"},
+      {{"-k", "3.40282346e38", "x"},                   "k=3.4028235e+38 c=95 o= b=0 seed=12345 | x"},  // rounds down to the largest float
+      {{"-k", "7.1e-46", "x"},                         "k=1e-45 c=95 o= b=0 seed=12345 | x"},  // above half the smallest subnormal: rounds up to it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -118,20 +120,31 @@ TEST(ParseOptions, UsageErrorsSayWhatIsWrong) {
       {{"-k", "-1", "x"},                 "error: -k: the coverage factor must be a finite number above 0, not \"-1\""},
       {{"-k", "inf", "x"},                "error: -k: the coverage factor must be a finite number above 0, not \"inf\""},
       {{"-k", "NaN", "x"},                "error: -k: the coverage factor must be a finite number above 0, not \"NaN\""},
-      {{"-k", "1e39", "x"},               "error: -k: the coverage factor must be a finite number above 0, not \"1e39\""},    // beyond the largest float: infinity
-      {{"-k", "1e-50", "x"},              "error: -k: the coverage factor must be a finite number above 0, not \"1e-50\""},   // below the smallest subnormal: 0
+      // A number that single precision takes to infinity or to 0 says so,
+      // and names the nearest value taken.
+      {{"-k", "1e39", "x"},               "error: -k: the coverage factor must be a finite number above 0, not \"1e39\": in single precision it is infinity; give at most 3.4028235e+38"},
+      {{"-k", "3.40282357e38", "x"},      "error: -k: the coverage factor must be a finite number above 0, not \"3.40282357e38\": in single precision it is infinity; give at most 3.4028235e+38"},  // halfway to 2^128: ties to even, up
+      {{"-k", "1e-50", "x"},              "error: -k: the coverage factor must be a finite number above 0, not \"1e-50\": in single precision it is 0; give at least 1e-45"},
+      {{"-k", "7e-46", "x"},              "error: -k: the coverage factor must be a finite number above 0, not \"7e-46\": in single precision it is 0; give at least 1e-45"},  // just below half the smallest subnormal
+      {{"-k", "-1e-50", "x"},             "error: -k: the coverage factor must be a finite number above 0, not \"-1e-50\""},  // below 0 whatever its rounding
+      {{"-k", "0.0e-50", "x"},            "error: -k: the coverage factor must be a finite number above 0, not \"0.0e-50\""},  // 0 exactly
       // -c: above 0, below 100.
       {{"-c", "100", "x"},                "error: -c: the confidence level must be above 0 and below 100 (percent), not \"100\""},
-      {{"-c", "99.999999", "x"},          "error: -c: the confidence level must be above 0 and below 100 (percent), not \"99.999999\""},  // the nearest float is 100
+      {{"-c", "99.999999", "x"},          "error: -c: the confidence level must be above 0 and below 100 (percent), not \"99.999999\": in single precision it is 100; give at most 99.99999"},  // the nearest float is 100
+      {{"-c", "99.9999999", "x"},         "error: -c: the confidence level must be above 0 and below 100 (percent), not \"99.9999999\": in single precision it is 100; give at most 99.99999"},
+      {{"-c", "100.000001", "x"},         "error: -c: the confidence level must be above 0 and below 100 (percent), not \"100.000001\": in single precision it is 100; give at most 99.99999"},
+      {{"-c", "1e-50", "x"},              "error: -c: the confidence level must be above 0 and below 100 (percent), not \"1e-50\": in single precision it is 0; give at least 1e-45"},
+      {{"-c", "1e39", "x"},               "error: -c: the confidence level must be above 0 and below 100 (percent), not \"1e39\""},  // above 100 whatever its rounding
       {{"-c", "0", "x"},                  "error: -c: the confidence level must be above 0 and below 100 (percent), not \"0\""},
       {{"-c", "-95", "x"},                "error: -c: the confidence level must be above 0 and below 100 (percent), not \"-95\""},
       {{"-c", "nan", "x"},                "error: -c: the confidence level must be above 0 and below 100 (percent), not \"nan\""},
       // Whole numbers.
-      {{"--bootstrap", "0", "x"},         "error: --bootstrap: the number of resamplings must be a whole number from 1 to 2147483647, not \"0\""},
-      {{"--bootstrap", "1e3", "x"},       "error: --bootstrap: the number of resamplings must be a whole number from 1 to 2147483647, not \"1e3\""},
-      {{"--bootstrap", "-5", "x"},        "error: --bootstrap: the number of resamplings must be a whole number from 1 to 2147483647, not \"-5\""},
-      {{"--bootstrap", "+5", "x"},        "error: --bootstrap: the number of resamplings must be a whole number from 1 to 2147483647, not \"+5\""},
-      {{"--bootstrap", "2147483648", "x"},"error: --bootstrap: the number of resamplings must be a whole number from 1 to 2147483647, not \"2147483648\""},
+      {{"--bootstrap", "0", "x"},         "error: --bootstrap: the number of resamplings must be a whole number from 1 to 100000, not \"0\""},
+      {{"--bootstrap", "1e3", "x"},       "error: --bootstrap: the number of resamplings must be a whole number from 1 to 100000, not \"1e3\""},
+      {{"--bootstrap", "-5", "x"},        "error: --bootstrap: the number of resamplings must be a whole number from 1 to 100000, not \"-5\""},
+      {{"--bootstrap", "+5", "x"},        "error: --bootstrap: the number of resamplings must be a whole number from 1 to 100000, not \"+5\""},
+      {{"--bootstrap", "100001", "x"},    "error: --bootstrap: the number of resamplings must be a whole number from 1 to 100000, not \"100001\""},
+      {{"--bootstrap", "2147483648", "x"},"error: --bootstrap: the number of resamplings must be a whole number from 1 to 100000, not \"2147483648\""},
       {{"--seed", "18446744073709551616", "x"}, "error: --seed: the seed must be a whole number from 0 to 18446744073709551615, not \"18446744073709551616\""},
       {{"--seed", "-1", "x"},             "error: --seed: the seed must be a whole number from 0 to 18446744073709551615, not \"-1\""},
       {{"--seed", "0x10", "x"},           "error: --seed: the seed must be a whole number from 0 to 18446744073709551615, not \"0x10\""},

@@ -158,6 +158,56 @@ def check_summary(folder):
     return diffs
 
 
+# ------------------------------------------- the files of variables that share a stem
+
+def kept_apart(stems):
+    """The command line's stems for the dialogue's: a stem that an earlier one
+    (or 'results', the combined file) takes, letter case aside, gets the lowest
+    suffix 2, 3, ... that frees it, the stem cut before a whole UTF-8 character
+    so that both fit in 20 bytes."""
+    taken, out = [b'results'], []
+    for s in stems:
+        c, n = s, 1
+        while c.lower() in taken:
+            n += 1
+            digits = str(n).encode()
+            cut = min(len(s), 20 - len(digits))
+            while 0 < cut < len(s) and (s[cut] & 0xC0) == 0x80:
+                cut -= 1
+            c = s[:cut] + digits
+        taken.append(c.lower())
+        out.append(c)
+    return out
+
+
+def command_line_files(left):
+    """The files the command line writes, from those the dialogue left: the
+    same but for the variables kept apart, whose own files have new names.
+    Returns them and the names whose content the dialogue's files do not
+    hold (a variable whose files a later one of the same stem replaced)."""
+    ctl = left.get(b'FILETP.CTL')
+    if ctl is None:
+        return left, set()
+    given = [line[:-5] for line in ctl.split(b'\r\n')[0:-1:2]]
+    own = kept_apart(given)
+    if own == given:
+        return left, set()
+    want = dict(left)
+    for g in given:
+        for end in (b'X.TXT', b'P.DAT'):
+            want.pop(g + end, None)
+    last = {g: i for i, g in enumerate(given)}
+    unknown = set()
+    for i, (g, o) in enumerate(zip(given, own)):
+        for end in (b'X.TXT', b'P.DAT'):
+            if last[g] == i:
+                want[o + end] = left.get(g + end)
+            else:
+                unknown.add(o + end)
+    want[b'FILETP.CTL'] = b''.join(o + b'X.TXT\r\n' + o + b'P.DAT\r\n' for o in own)
+    return want, unknown
+
+
 # ------------------------------------------------------------------------- cases
 
 def compare(program, case_dir, work):
@@ -197,10 +247,14 @@ def compare(program, case_dir, work):
         if made:
             diffs.append('status %d, yet the run left %r' % (c.returncode, sorted(made)))
         return diffs
-    left = files_of(dialogue, inputs)
+    left, unknown = command_line_files(files_of(dialogue, inputs))
     got = files_of(out, SUMMARY | inputs | {MARKER}) if os.path.isdir(out) else {}
     for n in sorted(set(left) | set(got)):
-        if left.get(n) != got.get(n):
+        if n in unknown:
+            # Its report is the variable's part of the combined file.
+            if c.returncode == 0 and (n not in got or (n.endswith(b'X.TXT') and got[n] not in got.get(b'resultsX.txt', b''))):
+                diffs.append('file %r: %s' % (n, 'missing' if n not in got else 'not its part of resultsX.txt'))
+        elif left.get(n) != got.get(n):
             diffs.append('file %r: %s' % (n, 'missing' if n not in got else 'not left by the dialogue'
                                           if n not in left else 'differs'))
     if d.returncode == 0 and c.returncode == 0:

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace velmaro {
 namespace {
@@ -30,6 +39,44 @@ TEST(ProgramArguments, AreArgvAsItIs) {
 
 TEST(ConsoleProcessCount, IsZeroOutsideWindows) { EXPECT_EQ(console_process_count(), 0u); }
 #endif
+
+// A closed standard descriptor is opened on the null device (a character
+// device) under its own number; open ones are left as they are.
+TEST(OpenStandardDescriptors, ClosedOnesGoToTheNullDevice) {
+  for (const int fd : {0, 2}) {
+    SCOPED_TRACE(fd);
+    std::fflush(stderr);
+#ifdef _WIN32
+    const int saved = _dup(fd);
+    ASSERT_GE(saved, 0);
+    _close(fd);
+    const bool opened = open_standard_descriptors();
+    struct _stat st {};
+    const bool stat_ok = _fstat(fd, &st) == 0;
+    _dup2(saved, fd);
+    _close(saved);
+#else
+    const int saved = dup(fd);
+    ASSERT_GE(saved, 0);
+    close(fd);
+    const bool opened = open_standard_descriptors();
+    struct stat st {};
+    const bool stat_ok = fstat(fd, &st) == 0;
+    dup2(saved, fd);
+    close(saved);
+#endif
+    EXPECT_TRUE(opened);
+    ASSERT_TRUE(stat_ok);
+    EXPECT_TRUE((st.st_mode & S_IFMT) == S_IFCHR);
+#ifndef _WIN32
+    struct stat null {};
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    EXPECT_EQ(st.st_rdev, null.st_rdev);
+#endif
+  }
+  // All open: nothing to do.
+  EXPECT_TRUE(open_standard_descriptors());
+}
 
 }  // namespace
 }  // namespace velmaro

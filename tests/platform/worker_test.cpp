@@ -5,6 +5,16 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#define VELMARO_CAPPED_CHILD 1
+#endif
+
 #include "platform/fpenv.h"
 
 namespace velmaro {
@@ -63,6 +73,48 @@ TEST(Worker, InPlaceRunsTheTaskAtItsStart) {
   w.join();
   set_worker_threads(WorkerThreads::second_thread);
 }
+
+#ifdef VELMARO_CAPPED_CHILD
+// Where no thread can be started (here: an address space capped a few MiB
+// above what the process holds, too little for a thread's stack), the task
+// runs in place, on the caller's thread, and the next one too.
+TEST(Worker, WithoutAThreadTheTaskRunsInPlace) {
+  set_worker_threads(WorkerThreads::second_thread);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(30);  // a task that never ends ends the child
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (4u << 20);
+    const rlimit limit{cap, cap};
+    // Stacks larger than any that glibc keeps from the threads of the tests
+    // before, so that a new one must be mapped.
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, 64u << 20) != 0 ||
+        pthread_setattr_default_np(&attr) != 0)
+      _exit(3);
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    const std::thread::id self = std::this_thread::get_id();
+    int in_place = 0;
+    {
+      Worker w;
+      for (int t = 0; t < 2; ++t) {
+        w.start([&] { in_place += std::this_thread::get_id() == self ? 1 : 0; });
+        w.join();
+      }
+    }
+    _exit(in_place == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no cap on the address space here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace velmaro

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmaro {
 namespace {
@@ -37,6 +39,56 @@ TEST(FileStem, RemovesExactlyThirtyCharacters) {
   int removed = 0;
   for (int c = 0; c < 256; ++c) removed += removed_from_stem(static_cast<char>(c)) ? 1 : 0;
   EXPECT_EQ(removed, 30);
+}
+
+// The command line keeps the files of every variable apart, letter case
+// aside; the dialogue keeps the stems its names give, shared or not.
+TEST(FileStems, LaterSharedStemsGetTheLowestFreeSuffix) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    bool keep_apart;
+    std::vector<std::string> stems;
+  };
+  const std::string twenty = "ElementConcentration";  // 20 characters
+  const Case cases[] = {
+      {"distinct stems stay", {"Cu", "Pb", "Zn"}, true, {"Cu", "Pb", "Zn"}},
+      {"the same stem after punctuation", {"Fe_2O3(%)", "Fe2O3", "Fe 2O3"}, true, {"Fe2O3", "Fe2O32", "Fe2O33"}},
+      {"letter case aside", {"Cu", "Pb", "cu", "CU"}, true, {"Cu", "Pb", "cu2", "CU3"}},
+      {"the combined file's stem", {"Results", "results", "RESULTS2"}, true, {"Results2", "results3", "RESULTS22"}},
+      {"a stem that a suffix took", {"Cu", "cu", "Cu2"}, true, {"Cu", "cu2", "Cu22"}},
+      {"names of punctuation only", {"?", "", "(%)"}, true, {"", "2", "3"}},
+      {"cut to make room at 20 characters", {twenty + "_Cu", twenty + "_Pb"}, true,
+       {twenty, "ElementConcentratio2"}},
+      {"two digits take two characters", {"a", "A", "a", "A", "a", "A", "a", "A", "a", "A", "a"}, true,
+       {"a", "A2", "a3", "A4", "a5", "A6", "a7", "A8", "a9", "A10", "a11"}},
+      // A UTF-8 character that the digits would cut is dropped whole:
+      // "ElementConcentrati" and e-acute (2 bytes) fill 20 bytes.
+      {"a character kept whole", {"ElementConcentrati\xC3\xA9", "ElementConcentrati\xC3\xA9"}, true,
+       {"ElementConcentrati\xC3\xA9", "ElementConcentrati2"}},
+      {"the dialogue keeps shared stems", {"Fe_2O3", "Fe2O3", "Cu", "cu", "Results"}, false,
+       {"Fe2O3", "Fe2O3", "Cu", "cu", "Results"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string_view> raw(c.names.begin(), c.names.end());
+    const std::vector<FileStem> got = file_stems(raw, c.keep_apart);
+    ASSERT_EQ(got.size(), c.stems.size());
+    for (std::size_t j = 0; j < got.size(); ++j) {
+      SCOPED_TRACE(c.names[j]);
+      EXPECT_EQ(std::string(got[j].text, static_cast<std::size_t>(got[j].length)), c.stems[j]);
+      char given[name_length];
+      const int n = file_stem(c.names[j], given);
+      EXPECT_EQ(std::string(got[j].given, static_cast<std::size_t>(got[j].given_length)),
+                std::string(given, static_cast<std::size_t>(n)));
+      EXPECT_EQ(got[j].suffix != 0, c.stems[j] != std::string(given, static_cast<std::size_t>(n)));
+      const OwnFiles f = own_files(got[j]);
+      EXPECT_EQ(f.kept_apart, got[j].suffix != 0);
+      if (f.kept_apart) {
+        EXPECT_EQ(std::string(f.stem), c.stems[j]);
+      }
+    }
+  }
 }
 
 TEST(RawName, IsTheTextBetweenCommas) {

@@ -69,6 +69,8 @@ VariableResult analysed(const std::string& name, const std::vector<SiteValues>& 
   classical_figures(r, d, cf, v.classical);
   rivada(d, r, work->w);
   robust_figures(r, work->w, cf, v.robust);
+  // 3. What the command line adds: whether the values are too small.
+  v.too_small = squares_underflow(d);
   return v;
 }
 
