@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <thread>
 #include <vector>
 
@@ -97,6 +99,12 @@ TEST(Worker, WithoutAThreadTheTaskRunsInPlace) {
         pthread_setattr_default_np(&attr) != 0)
       _exit(3);
     if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+    // Where the cap does not hold (a user-mode emulator maps the guest's
+    // memory in a region of its own), a mapping beyond it succeeds.
+    if (void* beyond = std::malloc(64u << 20)) {
+      std::free(beyond);
+      _exit(3);
+    }
     const std::thread::id self = std::this_thread::get_id();
     int in_place = 0;
     {
