@@ -10,9 +10,11 @@
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/table_messages.h"
 #include "cli/wait.h"
 #include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
+#include "driver/read_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fail.h"
@@ -101,19 +103,35 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   };
 
   int status = 0;
+  // The table as its reader reads it: refused, or shown on the console and
+  // (with --check) no more.
+  static std::string bytes;
+  static TableRead read;
+  bool read_refused = false;
   try {
+    open_in_path(r.input, table);
+    mark_input_table(r.input);
+    summary.table_bytes = size_of(r.input);
+    read_all(r.input, bytes);
+    read_table(bytes, o.choices, read);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    read_refused = read.fault != TableFault::none;
+    if (read_refused) end_run(3);
+    if (!o.quiet) put_lines(stdout, {table_line(table, read)});
+    if (o.check) {
+      if (!o.quiet) put_lines(stdout, check_lines(read, 3));
+      end_run(0);
+    }
     if (!make_folder(folder)) fail(IoError::open_failed, folder);
     open_silent_console(r.console);
-    open_in_path(r.input, table);
-    summary.table_bytes = size_of(r.input);
     set_output_folder(folder);
-    analyse_table(r);
+    analyse_read_table(r, read);
     // The two big tables are filled again for the next table: their memory
     // goes back to the system while the summary files are built.
     release_pages(&r.a2, sizeof r.a2);
     release_pages(&r.a2ln, sizeof r.a2ln);
-    for (int j = 1; j <= r.header.ncol; ++j)
-      summary.names.emplace_back(raw_name(r.header.af, r.header.ikoma, j));
+    summary.names = read.names;
     if (o.report) {
       write_file("summary.csv", summary_csv(summary));
       write_file("summary.json", summary_json(summary));
@@ -126,9 +144,11 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   set_output_folder({});
   r.phase2.hook = nullptr;
 
-  if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
+  if (read_refused) put_lines(stderr, table_refusal_lines(table, read));
+  else if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
   else if (status != 0) put_lines(stderr, {not_analysed_line(table)});
-  else if (!o.quiet) {
+  else if (o.check) {
+  } else if (!o.quiet) {
     ConsoleTable t;
     t.table = table;
     t.folder = folder;

@@ -8,6 +8,7 @@
 
 #include "record/capacities.h"
 #include "report/number.h"
+#include "report/shortest.h"
 
 namespace velmaro {
 
@@ -132,6 +133,62 @@ bool label_before(const std::string& a, const std::string& b) {
   float y = 0;
   if (to_number(a, x) == NumberStatus::ok && to_number(b, y) == NumberStatus::ok && x != y) return x < y;
   return a < b;
+}
+
+// The exact value of a plain decimal text, as a sign, its significant
+// digits and the power of ten of the last: "100." "1.000000E+02" "100e0"
+// -> "+1e2"; "-0" and "0.0" -> "0". Empty for a text that is no plain
+// decimal.
+std::string exact_decimal(std::string_view t) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  std::string digits;
+  long exponent = 0;
+  bool any = false;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    if (is_digit(t[i])) {
+      any = true;
+      if (point) --exponent;
+      digits += t[i];
+    } else if (t[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return {};
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    bool eneg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) eneg = t[i++] == '-';
+    long e = 0;
+    bool edigits = false;
+    for (; i < t.size() && is_digit(t[i]); ++i) {
+      edigits = true;
+      if (e < 100000000) e = e * 10 + (t[i] - '0');
+    }
+    if (!edigits) return {};
+    exponent += eneg ? -e : e;
+  }
+  if (i != t.size()) return {};
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return "0";
+  digits.erase(0, first);
+  while (digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  return std::string(negative ? "-" : "+") + digits + "e" + integer_text(exponent);
+}
+
+// Whether two site names name one site: the same text, or the same number
+// written otherwise (100, 100. and 1.000000E+02), compared exactly.
+bool same_site(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const std::string x = exact_decimal(a);
+  return !x.empty() && x == exact_decimal(b);
 }
 
 }  // namespace
@@ -485,7 +542,7 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
     for (std::size_t r = first_row; r < cells.rows(); r += 4) {
       const std::string_view s = site_name(r);
       bool same = true;
-      for (std::size_t k = 1; k < 4; ++k) same = same && site_name(r + k) == s;
+      for (std::size_t k = 1; k < 4; ++k) same = same && same_site(site_name(r + k), s);
       if (!same && bad.empty()) {
         out.line = cells.line[r];
         std::vector<std::string> names;

@@ -18,6 +18,8 @@ generated tables of 1 to 40 sites and 1 to 12 variables.
 """
 import argparse
 import csv
+import decimal
+import re
 import io
 import math
 import os
@@ -157,6 +159,70 @@ def check_summary(folder):
 
 # ------------------------------------------------------------------------- cases
 
+PLAIN_NUMBER = re.compile(rb'[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?')
+SITE_TITLES = {'site', 'target', 'location', 'site id', 'point', 'site name', 'sampling site', 'site no'}
+SAMPLE_TITLES = {'sample', 'duplicate', 'dup', 'sample no'}
+ANALYSIS_TITLES = {'analysis', 'replicate', 'rep', 'run', 'analysis no', 'replicate no'}
+
+
+def normal_title(field):
+    t = re.sub(r'[_.\-\t ]+', ' ', field.decode('utf-8', 'replace').strip(' \t').lower())
+    return t.strip()
+
+
+def exact(cell):
+    return decimal.Decimal(cell.decode()).normalize() if cell else None
+
+
+def plain_table(data):
+    """Whether the table is one that the dialogue and the command line's
+    reader read alike: UTF-8 text, LF or CR LF line ends, a header of
+    unquoted names before the site column (whose title, if it has one of the
+    site titles, stands where the dialogue takes it), fours of data lines
+    whose variables and site identifier are plain decimal numbers, the same
+    number at a site's four lines, and no title of the other layouts."""
+    if data.startswith(b'\xef\xbb\xbf'):
+        data = data[3:]
+    try:
+        data.decode('utf-8')
+    except UnicodeDecodeError:
+        return False
+    if b'\r' in data.replace(b'\r\n', b''):
+        return False
+    lines = data.split(b'\n')
+    if lines and lines[-1] == b'':
+        lines.pop()
+    lines = [ln[:-1] if ln.endswith(b'\r') else ln for ln in lines]
+    if len(lines) < 5 or (len(lines) - 1) % 4 != 0 or b'"' in lines[0] or len(lines[0]) > 10501:
+        return False
+    titles = lines[0].split(b',')
+    ncol = len(titles) - 2
+    if ncol < 1 or any(not normal_title(t) for t in titles[:ncol]):
+        return False
+    norm = [normal_title(t) for t in titles]
+    sites = [k for k, t in enumerate(norm) if t in SITE_TITLES]
+    if sites and sites[0] != ncol:
+        return False
+    if any(re.search(r'(^|[^a-z0-9])s[12]a[12]($|[^a-z0-9])', t) for t in norm):
+        return False
+    if any(t in SAMPLE_TITLES for t in norm) and any(t in ANALYSIS_TITLES for t in norm):
+        return False
+    ids = []
+    for ln in lines[1:]:
+        cells = ln.split(b',')
+        if len(cells) < ncol + 1 or not all(PLAIN_NUMBER.fullmatch(c.strip(b' \t')) for c in cells[:ncol + 1]):
+            return False
+        ids.append(exact(cells[ncol].strip(b' \t')))
+    return all(len(set(ids[i:i + 4])) == 1 for i in range(0, len(ids), 4))
+
+
+def beyond_dialogue(data):
+    """A table the dialogue's first pass refuses by its own limits, which the
+    command line's reader reads: lone CR line ends, or a header longer than
+    the dialogue's 10501 characters."""
+    return b'\r' in data.replace(b'\r\n', b'') or len(data.split(b'\n')[0]) > 10501
+
+
 def compare(program, case_dir, work):
     a = answers(case_dir)
     if a is None:
@@ -176,11 +242,27 @@ def compare(program, case_dir, work):
     into = '.' if written_name(table) else 'out'
     c = run(program + ['-q', '-k', k, '-c', p, '-o', into, table], command)
     diffs = []
+    if c.stdout:
+        diffs.append('-q, yet standard output holds %r' % c.stdout[:80])
+    data = read(os.path.join(case_dir, 'input', table))
+    if not plain_table(data) or d.returncode != 0:
+        # The two readers differ here by design: the command line reads
+        # quoted names, text and numbers as a spreadsheet wrote them, and
+        # refuses before any file is written. Where the dialogue refuses, so
+        # does the command line, but for its own limits; where it reads,
+        # the command line reads or refuses with the table named.
+        if d.returncode != 0 and c.returncode == 0 and not beyond_dialogue(data):
+            diffs.append('the dialogue ends with %d, the command line with 0' % d.returncode)
+        if c.returncode not in (0, 1, 3):
+            diffs.append('status %d' % c.returncode)
+        if c.returncode != 0 and table.encode() not in c.stderr:
+            diffs.append('the table is not named on standard error: %r' % c.stderr[:200])
+        if c.returncode == 0:
+            diffs += check_summary(os.path.join(command, into))
+        return diffs
     want_status = d.returncode
     if c.returncode != want_status:
         diffs.append('status: dialogue %d, command line %d' % (d.returncode, c.returncode))
-    if c.stdout:
-        diffs.append('-q, yet standard output holds %r' % c.stdout[:80])
     out = os.path.join(command, into)
     left = files_of(dialogue, inputs)
     got = files_of(out, SUMMARY | inputs) if os.path.isdir(out) else {}

@@ -1,0 +1,70 @@
+#include "driver/read_run.h"
+
+#include "driver/variable_loop.h"
+#include "platform/fail.h"
+#include "platform/fmath.h"
+#include "platform/memory.h"
+#include "staging/workfiles.h"
+
+namespace velmaro {
+
+void read_all(TextIn& in, std::string& bytes) {
+  bytes.clear();
+  const std::uint64_t size = size_of(in);
+  if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
+  while (refill(in, 1) > 0) {
+    bytes.append(in.cur, static_cast<std::size_t>(in.end - in.cur));
+    in.cur = in.end;
+  }
+  if (in.failed) fail(IoError::read_failed, name_of(in));
+}
+
+void name_line(const std::vector<std::string>& names, NameLine& out) {
+  out.text.clear();
+  out.ikoma.assign(names.size() + 1, 0);
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    out.text += names[j];
+    out.text += ',';
+    out.ikoma[j + 1] = static_cast<int>(out.text.size());
+  }
+}
+
+void analyse_read_table(Run& r, const TableRead& t) {
+  const int ncol = static_cast<int>(t.names.size());
+  const int nsample = static_cast<int>(t.sites.size());
+  r.header.ncol = ncol;
+  r.header.nsample = nsample;
+  r.header.isam = 4 * nsample;
+
+  // 1. The measurement table and its logarithms, as the dialogue's value
+  //    reader leaves them for the same values.
+  if (2 * (ncol + 1) >= md) {
+    const std::size_t rows = sizeof r.a2[0] * static_cast<std::size_t>(nsample + 1);
+    prefer_large_pages(&r.a2, rows);
+    prefer_large_pages(&r.a2ln, rows);
+  }
+  for (int i = 1; i <= nsample; ++i)
+    for (int k = 1; k <= ncol; ++k)
+      for (int j = 1; j <= 4; ++j) {
+        const float x = t.value(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(k - 1), j);
+        r.a2[i][k][j] = x;
+        r.a2ln[i][k][j] = log_f(x);
+      }
+
+  // 2. The work files, from the names as the header would give them.
+  static NameLine names;
+  name_line(t.names, names);
+  open_out(r.anov, anov_name);
+  open_out(r.anovln, anovln_name);
+  printf(names.text.c_str(), r.ff, ncol, names.ikoma.data());
+  printe(r.a2, r.a2ln, nsample, ncol, names.text.c_str(), names.ikoma.data(), r.anov, r.anovln);
+  close_out(r.anov);
+  close_out(r.anovln);
+  close_in(r.input);
+
+  // 3. The analysis of every variable.
+  r.phase2.written = {&r.a2, &r.a2ln, 0};
+  variable_loop(r.phase2, nsample, ncol, r.cf, r.cl);
+}
+
+}  // namespace velmaro
