@@ -24,6 +24,7 @@
 #include "platform/process.h"
 #include "report/lines.h"
 #include "staging/workfiles.h"
+#include "summary/csv_style.h"
 #include "summary/summary.h"
 
 namespace velmaro {
@@ -133,7 +134,10 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     release_pages(&r.a2ln, sizeof r.a2ln);
     summary.names = read.names;
     if (o.report) {
-      write_file("summary.csv", summary_csv(summary));
+      // In the table's separator and decimal mark, unless chosen; with a
+      // comma between the fields the mark is a point.
+      const char sep = o.summary_separator != 0 ? o.summary_separator : read.separator;
+      write_file("summary.csv", csv_in_style(summary_csv(summary), sep, sep == ',' ? '.' : read.decimal));
       write_file("summary.json", summary_json(summary));
       write_file("report.html", report_html(summary));
     }

@@ -334,6 +334,109 @@ def generated(program, work, count, seed):
     return results
 
 
+# --------------------------------------------------- one data set in every layout
+
+TAGS = ['S1A1', 'S1A2', 'S2A1', 'S2A2']
+
+
+def write_layout(names, sites, values, layout, sep, mark, quoted, encoding, eol, rnd):
+    def field(t, value=False):
+        if value and mark == ',':
+            t = t.replace('.', ',')
+        return '"%s"' % t if quoted or sep in t else t
+    rows = []
+    if layout == 'stacked':
+        rows.append([field(n) for n in names] + [field('Site'), field('Label')])
+        for i, site in enumerate(sites):
+            for p in range(4):
+                rows.append([field(values[i][v][p], True) for v in range(len(names))] + [field(site), field('x ' + TAGS[p])])
+    elif layout == 'wide':
+        rows.append([field('Site')] + [field('%s_%s' % (n, t)) for n in names for t in TAGS])
+        for i, site in enumerate(sites):
+            rows.append([field(site)] + [field(values[i][v][p], True) for v in range(len(names)) for p in range(4)])
+    else:
+        rows.append([field('Sample'), field('Site'), field('Rep')] + [field(n) for n in names])
+        body = []
+        for i, site in enumerate(sites):
+            for p in range(4):
+                body.append([field('AB'[p // 2]), field(site), field(str(p % 2 + 1))] +
+                            [field(values[i][v][p], True) for v in range(len(names))])
+        # The rows in any order, but each site's first row in the sites'
+        # order, which is the order of the sites read.
+        for i in range(len(sites)):
+            block = body[4 * i:4 * i + 4]
+            rnd.shuffle(block)
+            body[4 * i:4 * i + 4] = block
+        rest = [r for i in range(len(sites)) for r in body[4 * i + 1:4 * i + 4]]
+        rnd.shuffle(rest)
+        rows += [body[4 * i] for i in range(len(sites))] + rest
+    text = ''.join(sep.join(r) + eol for r in rows)
+    if encoding == 'utf-8-sig':
+        return b'\xef\xbb\xbf' + text.encode('utf-8')
+    if encoding in ('utf-16-le', 'utf-16-be'):
+        return (b'\xff\xfe' if encoding == 'utf-16-le' else b'\xfe\xff') + text.encode(encoding)
+    return text.encode(encoding)
+
+
+def summary_rows(folder, sep, mark):
+    text = read(os.path.join(folder, 'summary.csv')).decode('utf-8')
+    rows = list(csv.reader(io.StringIO(text), delimiter=sep))
+    if mark == ',':
+        rows = [r[:1] + [c.replace(',', '.') if re.fullmatch(r'-?[0-9]+,?[0-9]*(e[-+]?[0-9]+)?', c) else c
+                         for c in r[1:]] for r in rows]
+    return rows
+
+
+def layouts(program, work):
+    """One data set in every layout, separator, decimal mark and quoting, each
+    in one of the encodings and line ends (and the stacked comma table in
+    every encoding and line end): the files of its run are those of the
+    stacked comma table, byte for byte, and summary.csv holds the same
+    figures in the table's separator and decimal mark."""
+    rnd = random.Random(20261217)
+    names = ['Cu', 'Pb', 'Zn_ppm']
+    sites = ['S%02d' % i if i % 3 else str(100 + i) for i in range(1, 13)]
+    values = [[['%.*f' % (rnd.randint(0, 4), rnd.lognormvariate(2, 0.3) * (1 + rnd.gauss(0, 0.1)))
+                for _ in range(4)] for _ in names] for _ in sites]
+    folder = os.path.join(work, 'layouts')
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    encodings = ['utf-8', 'utf-8-sig', 'utf-16-le', 'utf-16-be', 'cp1252']
+    eols = ['\n', '\r\n', '\r']
+    variants = []
+    n = 0
+    for layout in ('stacked', 'wide', 'long'):
+        for sep in (',', ';', '\t'):
+            for mark in ('.', ','):
+                for quoted in (False, True):
+                    variants.append((layout, sep, mark, quoted, encodings[n % 5], eols[n % 3]))
+                    n += 1
+    variants += [('stacked', ',', '.', False, e, eol) for e in encodings for eol in eols]
+    with open(os.path.join(folder, 'ref.csv'), 'wb') as f:
+        f.write(write_layout(names, sites, values, 'stacked', ',', '.', False, 'utf-8', '\n', rnd))
+    c = run(program + ['-q', '-o', 'ref', 'ref.csv'], folder)
+    if c.returncode != 0:
+        return ['the stacked comma table: status %d %r' % (c.returncode, c.stderr[:200])]
+    want = files_of(os.path.join(folder, 'ref'), SUMMARY)
+    want_rows = summary_rows(os.path.join(folder, 'ref'), ',', '.')
+    diffs = []
+    for k, (layout, sep, mark, quoted, enc, eol) in enumerate(variants):
+        what = '%s sep %r mark %r quoted %s %s eol %r' % (layout, sep, mark, quoted, enc, eol)
+        with open(os.path.join(folder, 't%d.csv' % k), 'wb') as f:
+            f.write(write_layout(names, sites, values, layout, sep, mark, quoted, enc, eol, rnd))
+        c = run(program + ['-q', '-o', 'o%d' % k, 't%d.csv' % k], folder)
+        if c.returncode != 0:
+            diffs.append('%s: status %d %r' % (what, c.returncode, c.stderr[:300]))
+            continue
+        out = os.path.join(folder, 'o%d' % k)
+        got = files_of(out, SUMMARY)
+        if got != want:
+            diffs.append('%s: files differ: %s' % (what, sorted(n for n in set(got) | set(want) if got.get(n) != want.get(n))))
+        if summary_rows(out, sep, mark if sep != ',' else '.') != want_rows:
+            diffs.append('%s: summary.csv figures differ' % what)
+    return diffs
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--corpus')
@@ -355,6 +458,7 @@ def main():
             if diffs is not None:
                 outcomes.append((case, diffs))
         outcomes.append(('several tables', several_tables(program, e2e, work)))
+        outcomes.append(('one data set in every layout', layouts(program, work)))
         outcomes += generated(program, work, args.generated, 20261216)
     finally:
         shutil.rmtree(work, ignore_errors=True)
