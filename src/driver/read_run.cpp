@@ -4,6 +4,7 @@
 #include "platform/fail.h"
 #include "platform/fmath.h"
 #include "platform/memory.h"
+#include "platform/worker.h"
 #include "staging/workfiles.h"
 
 namespace velmaro {
@@ -29,7 +30,33 @@ void name_line(const std::vector<std::string>& names, NameLine& out) {
   }
 }
 
-void analyse_read_table(Run& r, const TableRead& t) {
+namespace {
+
+void fill_sites(const TableRead& t, Table& a, Table& aln, int first, int last) {
+  const int ncol = static_cast<int>(t.names.size());
+  for (int i = first; i <= last; ++i)
+    for (int k = 1; k <= ncol; ++k)
+      for (int j = 1; j <= 4; ++j) {
+        const float x = t.value(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(k - 1), j);
+        a[i][k][j] = x;
+        aln[i][k][j] = log_f(x);
+      }
+}
+
+}  // namespace
+
+void fill_tables(const TableRead& t, Table& a, Table& aln) {
+  // The second half of the sites on the second thread: the logarithms are
+  // most of the work. Its floating-point flags join the caller's.
+  const int nsample = static_cast<int>(t.sites.size());
+  const int half = nsample / 2;
+  Worker second;
+  if (nsample >= 64) second.start([&t, &a, &aln, half, nsample] { fill_sites(t, a, aln, half + 1, nsample); });
+  fill_sites(t, a, aln, 1, nsample >= 64 ? half : nsample);
+  second.join();
+}
+
+void analyse_read_table(Run& r, TableRead& t) {
   const int ncol = static_cast<int>(t.names.size());
   const int nsample = static_cast<int>(t.sites.size());
   r.header.ncol = ncol;
@@ -43,13 +70,8 @@ void analyse_read_table(Run& r, const TableRead& t) {
     prefer_large_pages(&r.a2, rows);
     prefer_large_pages(&r.a2ln, rows);
   }
-  for (int i = 1; i <= nsample; ++i)
-    for (int k = 1; k <= ncol; ++k)
-      for (int j = 1; j <= 4; ++j) {
-        const float x = t.value(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(k - 1), j);
-        r.a2[i][k][j] = x;
-        r.a2ln[i][k][j] = log_f(x);
-      }
+  fill_tables(t, r.a2, r.a2ln);
+  std::vector<float>().swap(t.values);
 
   // 2. The work files, from the names as the header would give them.
   static NameLine names;

@@ -22,9 +22,15 @@ struct NameLine {
 };
 void name_line(const std::vector<std::string>& names, NameLine& out);
 
+// The measurement table and its logarithms from a table read without a
+// fault, as the dialogue's value reader leaves them for the same values.
+void fill_tables(const TableRead& t, Table& a, Table& aln);
+
 // Fills the run's measurement table and its logarithms from a table read
 // without a fault, and the header's counts; writes the work files and
-// analyses every variable as the dialogue's run does after its checks.
-void analyse_read_table(Run& r, const TableRead& t);
+// analyses every variable as the dialogue's run does after its checks. The
+// table's values are given back to the system once they are in the run's
+// tables (its names and sites stay).
+void analyse_read_table(Run& r, TableRead& t);
 
 }  // namespace velmaro

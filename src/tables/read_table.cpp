@@ -6,6 +6,8 @@
 #include <deque>
 #include <unordered_map>
 
+#include "platform/worker.h"
+
 #include "record/capacities.h"
 #include "report/number.h"
 #include "report/shortest.h"
@@ -36,15 +38,6 @@ bool title_in(std::string_view title, std::initializer_list<std::string_view> li
   const std::string n = normal_title(title);
   return std::find(list.begin(), list.end(), n) != list.end();
 }
-
-// The table's cells, row by row, with the text they are views of.
-struct Cells {
-  std::vector<std::string_view> cells;  // columns a row
-  std::vector<long> line;
-  std::size_t columns = 0;
-  std::size_t rows() const { return line.size(); }
-  std::string_view at(std::size_t r, std::size_t c) const { return cells[r * columns + c]; }
-};
 
 bool blank_row(const std::vector<std::string_view>& f) {
   for (const std::string_view s : f)
@@ -240,27 +233,164 @@ int wide_position(std::string_view title, std::string& name) {
   return found;
 }
 
-bool cell_value(std::string_view cell, char decimal, float& value) {
+bool cell_value(std::string_view cell, char decimal, float& value, FlagKeeper& flags) {
   const std::string_view t = trim_blanks(cell);
   if (t.empty()) return false;
-  if (decimal == '.') {
-    if (t.find(',') != std::string_view::npos) return false;
-    return to_number(t, value) == NumberStatus::ok;
-  }
-  if (t.find('.') != std::string_view::npos) return false;
-  const std::size_t c = t.find(',');
-  if (c == std::string_view::npos) return to_number(t, value) == NumberStatus::ok;
+  const char other = decimal == '.' ? ',' : '.';
+  if (t.find(other) != std::string_view::npos) return false;
+  const std::size_t c = decimal == ',' ? t.find(',') : std::string_view::npos;
+  if (c == std::string_view::npos) return to_number(t, value, flags) == NumberStatus::ok;
   if (t.find(',', c + 1) != std::string_view::npos) return false;
   char buf[96];
   if (t.size() <= sizeof buf) {
     std::copy(t.begin(), t.end(), buf);
     buf[c] = '.';
-    return to_number(std::string_view(buf, t.size()), value) == NumberStatus::ok;
+    return to_number(std::string_view(buf, t.size()), value, flags) == NumberStatus::ok;
   }
   std::string s(t);
   s[c] = '.';
-  return to_number(s, value) == NumberStatus::ok;
+  return to_number(s, value, flags) == NumberStatus::ok;
 }
+
+bool cell_value(std::string_view cell, char decimal, float& value) {
+  FlagKeeper flags;
+  return cell_value(cell, decimal, value, flags);
+}
+
+
+namespace {
+
+// What every row of the data is read for: the columns of the roles and the
+// candidate columns of values.
+struct Plan {
+  char separator = ',';
+  char decimal = '.';
+  int site = -1;
+  int sample = -1;    // long only
+  int analysis = -1;  // long only
+  std::vector<int> cands;  // columns converted, in the header's order
+};
+
+// A cell that is not a value: row (of its part) and candidate, its text.
+struct BadRef {
+  std::uint32_t row;
+  std::int32_t cand;  // -1: the site column
+  std::string_view text;
+};
+
+// One part of the data rows, read by one thread.
+struct Part {
+  std::string_view text;
+  long first_line = 1;
+  std::vector<long> line;
+  std::vector<std::string_view> site, sample, analysis;
+  std::vector<float> values;  // the candidates' values, row by row
+  std::vector<BadRef> bad;
+  std::vector<char> has_value, has_limit;  // per candidate
+  long empty_rows = 0;
+  long end_line = 0;  // the line after its last
+  bool unclosed = false;
+  long unclosed_line = 0;
+  Row row;  // its owned texts stay while the part lives
+};
+
+std::string_view field_at(const Row& row, int c) {
+  return c >= 0 && static_cast<std::size_t>(c) < row.fields.size() ? row.fields[static_cast<std::size_t>(c)]
+                                                                   : std::string_view();
+}
+
+}  // namespace
+
+bool plain_cell(std::string_view t, char decimal, float& value, FlagKeeper& flags);
+
+namespace {
+
+void read_part(Part& part, const Plan& plan) {
+  RowCursor cur;
+  cur.text = part.text;
+  cur.line = part.first_line;
+  cur.separator = plan.separator;
+  const std::size_t nc = plan.cands.size();
+  part.has_value.assign(nc, 0);
+  part.has_limit.assign(nc, 0);
+  // Room for the values of all rows, so that it never moves: pages not
+  // written are never taken from the system.
+  if (part.values.capacity() == 0) part.values.reserve(part.text.size() / 4 + 64);
+  FlagKeeper flags;
+  const char other = plan.decimal == '.' ? ',' : '.';
+  while (next_row(cur, part.row)) {
+    const Row& row = part.row;
+    if (blank_row(row.fields)) {
+      ++part.empty_rows;
+      continue;
+    }
+    const auto r = static_cast<std::uint32_t>(part.line.size());
+    part.line.push_back(row.line);
+    part.site.push_back(trim_blanks(field_at(row, plan.site)));
+    if (plan.sample >= 0) {
+      part.sample.push_back(trim_blanks(field_at(row, plan.sample)));
+      part.analysis.push_back(trim_blanks(field_at(row, plan.analysis)));
+    }
+    for (std::size_t k = 0; k < nc; ++k) {
+      const std::string_view cell = field_at(row, plan.cands[k]);
+      float x = 0.0f;
+      if (plain_cell(cell, plan.decimal, x, flags) || cell_value(cell, plan.decimal, x, flags)) {
+        part.has_value[k] = 1;
+      } else {
+        const std::string_view t = trim_blanks(cell);
+        if (below_limit(t) || grouped(t, other)) part.has_limit[k] = 1;
+        part.bad.push_back({r, static_cast<std::int32_t>(k), t});
+        x = 0.0f;
+      }
+      part.values.push_back(x);
+    }
+  }
+  part.unclosed = cur.unclosed;
+  part.unclosed_line = cur.unclosed_line;
+  part.end_line = cur.line;
+}
+
+// Where a text of no quotes can be cut in two at a line end near its
+// middle: the start of the second part, 0 when it cannot.
+std::size_t middle_cut(std::string_view t) {
+  if (t.find('"') != std::string_view::npos) return 0;
+  std::size_t i = t.size() / 2;
+  while (i < t.size() && t[i] != '\n' && t[i] != '\r') ++i;
+  if (i >= t.size()) return 0;
+  if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+  return i + 1;
+}
+
+// Data of fewer bytes is read on one thread.
+std::size_t two_part_size = 1 << 20;
+
+}  // namespace
+
+void set_two_part_size(std::size_t bytes) { two_part_size = bytes; }
+
+bool plain_cell(std::string_view t, char decimal, float& value, FlagKeeper& flags) {
+  const char* p = t.data();
+  const char* end = p + t.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t m = 0;
+  const char* q = p;
+  for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+  int digits = static_cast<int>(q - p);
+  int decimals = 0;
+  if (q != end && *q == decimal) {
+    const char* fraction = ++q;
+    for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+    decimals = static_cast<int>(q - fraction);
+    digits += decimals;
+  }
+  if (q != end || digits == 0 || digits > plain_digits || decimals > plain_decimals) return false;
+  flags.keep();
+  value = plain_decimal(m, decimals);
+  if (negative) value = -value;
+  return true;
+}
+
 
 void read_table(std::string_view bytes, const TableChoices& choice, TableRead& out) {
   out = TableRead{};
@@ -269,32 +399,30 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   decode_text(bytes, text);
   out.encoding = text.encoding;
   if (text.bad) return fail_with(out, TableFault::bad_encoding);
+  const std::string_view all = text.text;
 
   // 2. The header: the first row with text. The separator is the one of
   //    , ; tab that it holds most often outside quotes.
-  std::size_t start = 0;
-  const std::string_view all = text.text;
   RowCursor cur;
   cur.text = all;
   {
     RowCursor probe = cur;
     probe.separator = '\x01';
     Row r;
-    std::size_t before = 0;
-    long line_before = 1;
     for (;;) {
-      before = probe.pos;
-      line_before = probe.line;
+      const RowCursor before = probe;
       if (!next_row(probe, r)) return fail_with(out, TableFault::no_header);
-      if (!blank_row(r.fields)) break;
+      if (!blank_row(r.fields)) {
+        cur.pos = before.pos;
+        cur.line = before.line;
+        break;
+      }
     }
-    start = before;
-    cur.line = line_before;
   }
   if (choice.separator != 0) {
     out.separator = choice.separator;
   } else {
-    const std::string_view head = all.substr(start);
+    const std::string_view head = all.substr(cur.pos);
     const long n[3] = {count_outside_quotes(head, ','), count_outside_quotes(head, ';'),
                        count_outside_quotes(head, '\t')};
     const char seps[3] = {',', ';', '\t'};
@@ -308,72 +436,73 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
                          {std::string(1, seps[std::min(k, best)]), std::string(1, seps[std::max(k, best)])});
     out.separator = seps[best];
   }
-  cur.pos = start;
   cur.separator = out.separator;
-
-  // 3. Every row's cells; a row of no text is passed over.
   Row row;
   next_row(cur, row);
-  std::vector<std::string> titles(row.fields.begin(), row.fields.end());
-  {
-    std::size_t used = titles.size();
-    while (used > 0 && trim_blanks(titles[used - 1]).empty()) --used;
-    out.empty_columns = static_cast<long>(titles.size() - used);
-  }
+  const std::vector<std::string> titles(row.fields.begin(), row.fields.end());
   const std::size_t raw_columns = titles.size();
-  Cells cells;
-  cells.columns = raw_columns;
-  cells.cells.reserve(all.size() / 4);
-  while (next_row(cur, row)) {
-    if (blank_row(row.fields)) {
-      ++out.empty_rows;
-      continue;
-    }
-    cells.line.push_back(row.line);
-    for (std::size_t c = 0; c < raw_columns; ++c)
-      cells.cells.push_back(c < row.fields.size() ? row.fields[c] : std::string_view());
+  {
+    std::size_t used = raw_columns;
+    while (used > 0 && trim_blanks(titles[used - 1]).empty()) --used;
+    out.empty_columns = static_cast<long>(raw_columns - used);
   }
-  if (cur.unclosed) {
-    out.line = cur.unclosed_line;
-    return fail_with(out, TableFault::unclosed_quote);
+
+  // 3. The first data row (empty rows before it passed over).
+  for (;;) {
+    const RowCursor before = cur;
+    if (!next_row(cur, row)) break;
+    if (!blank_row(row.fields)) {
+      cur = before;
+      break;
+    }
+    ++out.empty_rows;
   }
 
   // 4. The decimal mark: a comma when values carry one and none a point.
-  std::size_t first_row = 0;
+  //    The first value with a point decides.
   if (choice.decimal != 0) {
     out.decimal = choice.decimal;
   } else {
+    RowCursor probe = cur;
     bool point = false;
     bool comma = false;
-    for (const std::string_view c : cells.cells) {
-      const std::string_view t = trim_blanks(c);
-      if (t.size() < 3) continue;
-      const bool has_point = t.find('.') != std::string_view::npos;
-      const bool has_comma = t.find(',') != std::string_view::npos;
-      if (has_point == has_comma) continue;
-      float v = 0;
-      if (has_point && !point) point = to_number(t, v) == NumberStatus::ok;
-      if (has_comma && !comma) comma = comma_number(t);
-      if (point && comma) break;
+    while (!point && next_row(probe, row)) {
+      for (const std::string_view c : row.fields) {
+        const std::string_view t = trim_blanks(c);
+        if (t.size() < 3) continue;
+        const bool has_point = t.find('.') != std::string_view::npos;
+        const bool has_comma = t.find(',') != std::string_view::npos;
+        if (has_point == has_comma) continue;
+        float v = 0;
+        if (has_point) point = to_number(t, v) == NumberStatus::ok;
+        else if (!comma) comma = comma_number(t);
+        if (point) break;
+      }
     }
     out.decimal = comma && !point ? ',' : '.';
   }
   const char decimal = out.decimal;
 
   // 5. A units row right after the header: text and no value.
-  if (cells.rows() > 0) {
-    bool any_value = false;
-    for (std::size_t c = 0; c < raw_columns && !any_value; ++c) {
-      float v = 0;
-      const std::string_view t = trim_blanks(cells.at(0, c));
-      any_value = cell_value(t, decimal, v) || below_limit(t) || grouped(t, ',') || grouped(t, '.');
-    }
-    if (!any_value) {
-      out.units_line = cells.line[0];
-      first_row = 1;
+  {
+    RowCursor probe = cur;
+    if (next_row(probe, row)) {
+      if (probe.unclosed) {
+        out.line = probe.unclosed_line;
+        return fail_with(out, TableFault::unclosed_quote);
+      }
+      bool any_value = false;
+      for (const std::string_view c : row.fields) {
+        float v = 0;
+        const std::string_view t = trim_blanks(c);
+        any_value = any_value || cell_value(t, decimal, v) || below_limit(t) || grouped(t, ',') || grouped(t, '.');
+      }
+      if (!any_value) {
+        out.units_line = row.line;
+        cur = probe;
+      }
     }
   }
-  const std::size_t nrows = cells.rows() - first_row;
 
   // 6. The layout, from the titles unless chosen.
   std::vector<int> position(raw_columns, 0);
@@ -405,10 +534,7 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   }
   out.layout = layout;
 
-  if (nrows == 0) return fail_with(out, TableFault::no_data_rows);
-
-  // 7. The columns of each role. Variables are the columns of values among
-  //    the candidates; a column of text alone is passed over.
+  // 7. The columns of each role, and the candidates for the variables.
   std::vector<bool> candidate(raw_columns, false);
   if (layout == Layout::stacked) {
     if (site < 0) {
@@ -417,7 +543,8 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
       if (raw_columns < 3) return fail_with(out, TableFault::no_site_column, {}, titles);
       site = static_cast<int>(raw_columns) - 2;
     }
-    // A site column found first: the variables follow it.
+    // The variables stand before the site column; after it, when it is
+    // the first.
     for (int c = 0; c < site; ++c) candidate[static_cast<std::size_t>(c)] = true;
     if (site == 0)
       for (std::size_t c = 1; c < raw_columns; ++c) candidate[c] = true;
@@ -426,79 +553,141 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
       for (std::size_t c = 0; c < raw_columns && site < 0; ++c)
         if (position[c] == 0 && !trim_blanks(titles[c]).empty()) site = static_cast<int>(c);
     if (site < 0) return fail_with(out, TableFault::no_site_column, {}, titles);
+    for (std::size_t c = 0; c < raw_columns; ++c) candidate[c] = position[c] != 0 && static_cast<int>(c) != site;
   } else {
-    if (site < 0 || sample < 0 || analysis < 0) {
-      return fail_with(out, TableFault::column_not_found,
-                       site < 0 ? "site" : sample < 0 ? "sample" : "analysis", titles);
-    }
+    if (site < 0 || sample < 0 || analysis < 0)
+      return fail_with(out, TableFault::column_not_found, site < 0 ? "site" : sample < 0 ? "sample" : "analysis",
+                       titles);
     for (std::size_t c = 0; c < raw_columns; ++c)
       candidate[c] = static_cast<int>(c) != site && static_cast<int>(c) != sample &&
                      static_cast<int>(c) != analysis;
   }
+  for (std::size_t c = raw_columns - static_cast<std::size_t>(out.empty_columns); c < raw_columns; ++c)
+    candidate[c] = false;
   out.site_column = titles[static_cast<std::size_t>(site)];
   if (layout == Layout::long_rows) {
     out.sample_column = titles[static_cast<std::size_t>(sample)];
     out.analysis_column = titles[static_cast<std::size_t>(analysis)];
   }
+  Plan plan;
+  plan.separator = out.separator;
+  plan.decimal = decimal;
+  plan.site = site;
+  if (layout == Layout::long_rows) {
+    plan.sample = sample;
+    plan.analysis = analysis;
+  }
+  std::vector<int> cand_of(raw_columns, -1);
+  for (std::size_t c = 0; c < raw_columns; ++c)
+    if (candidate[c]) {
+      cand_of[c] = static_cast<int>(plan.cands.size());
+      plan.cands.push_back(static_cast<int>(c));
+    }
 
-  // The variables: per variable its four columns (wide) or one column.
+  // 8. Every data row: its site (sample, analysis) and its candidates'
+  //    values. A large table of no quotes is read in two parts at once.
+  const std::string_view data = all.substr(cur.pos);
+  Part parts[2];
+  int nparts = 1;
+  const std::size_t cut = data.size() >= two_part_size ? middle_cut(data) : 0;
+  parts[0].first_line = cur.line;
+  if (cut == 0) {
+    parts[0].text = data;
+    read_part(parts[0], plan);
+  } else {
+    nparts = 2;
+    // The first part's values take the second's after them.
+    parts[0].values.reserve(data.size() / 4 + 64);
+    parts[0].text = data.substr(0, cut);
+    parts[1].text = data.substr(cut);
+    // The second part numbers its lines from 1; they are moved on once
+    // the first part tells where it ended.
+    parts[1].first_line = 1;
+    Worker second;
+    second.start([&parts, &plan] { read_part(parts[1], plan); });
+    read_part(parts[0], plan);
+    second.join();
+    const long shift = parts[0].end_line - 1;
+    for (long& l : parts[1].line) l += shift;
+    parts[1].unclosed_line += shift;
+  }
+  for (int k = 0; k < nparts; ++k)
+    if (parts[k].unclosed) {
+      out.line = parts[k].unclosed_line;
+      return fail_with(out, TableFault::unclosed_quote);
+    }
+  // The parts as one.
+  Part& p0 = parts[0];
+  if (nparts == 2) {
+    Part& p1 = parts[1];
+    const auto base = static_cast<std::uint32_t>(p0.line.size());
+    p0.line.insert(p0.line.end(), p1.line.begin(), p1.line.end());
+    p0.site.insert(p0.site.end(), p1.site.begin(), p1.site.end());
+    p0.sample.insert(p0.sample.end(), p1.sample.begin(), p1.sample.end());
+    p0.analysis.insert(p0.analysis.end(), p1.analysis.begin(), p1.analysis.end());
+    p0.values.insert(p0.values.end(), p1.values.begin(), p1.values.end());
+    std::vector<float>().swap(p1.values);
+    for (BadRef b : p1.bad) {
+      b.row += base;
+      p0.bad.push_back(b);
+    }
+    for (std::size_t k = 0; k < plan.cands.size(); ++k) {
+      p0.has_value[k] = static_cast<char>(p0.has_value[k] | p1.has_value[k]);
+      p0.has_limit[k] = static_cast<char>(p0.has_limit[k] | p1.has_limit[k]);
+    }
+    p0.empty_rows += p1.empty_rows;
+  }
+  out.empty_rows += p0.empty_rows;
+  const std::size_t nrows = p0.line.size();
+  if (nrows == 0) return fail_with(out, TableFault::no_data_rows);
+
+  // 9. The variables: a column of no value and no limit is text, passed
+  //    over; --variables picks and orders them, by name as written or in
+  //    any case. Per variable its candidate at each position.
   struct Variable {
     std::string name;
-    std::array<int, 4> col{-1, -1, -1, -1};
+    std::array<int, 4> cand{-1, -1, -1, -1};
   };
   std::vector<Variable> vars;
-  std::vector<bool> used(raw_columns, false);
-  used[static_cast<std::size_t>(site)] = true;
-  if (sample >= 0 && layout == Layout::long_rows) used[static_cast<std::size_t>(sample)] = true;
-  if (analysis >= 0 && layout == Layout::long_rows) used[static_cast<std::size_t>(analysis)] = true;
   if (layout == Layout::wide) {
     for (std::size_t c = 0; c < raw_columns; ++c) {
-      if (position[c] == 0 || static_cast<int>(c) == site) continue;
-      std::string name = wide_name[c].empty() ? (choice.name.empty() ? "value" : choice.name) : wide_name[c];
+      if (cand_of[c] < 0) continue;
+      const std::string name = wide_name[c].empty() ? (choice.name.empty() ? "value" : choice.name) : wide_name[c];
       auto it = std::find_if(vars.begin(), vars.end(),
                              [&](const Variable& v) { return normal_title(v.name) == normal_title(name); });
       if (it == vars.end()) {
         vars.push_back({name, {-1, -1, -1, -1}});
         it = vars.end() - 1;
       }
-      int& slot = it->col[static_cast<std::size_t>(position[c] - 1)];
-      if (slot >= 0) return fail_with(out, TableFault::wide_positions, name, {titles[static_cast<std::size_t>(slot)], titles[c]});
-      slot = static_cast<int>(c);
+      int& slot = it->cand[static_cast<std::size_t>(position[c] - 1)];
+      if (slot >= 0)
+        return fail_with(out, TableFault::wide_positions, name,
+                         {titles[static_cast<std::size_t>(plan.cands[static_cast<std::size_t>(slot)])], titles[c]});
+      slot = cand_of[c];
     }
     for (const Variable& v : vars)
       for (int k = 0; k < 4; ++k)
-        if (v.col[static_cast<std::size_t>(k)] < 0) {
+        if (v.cand[static_cast<std::size_t>(k)] < 0) {
           std::vector<std::string> have;
-          for (int m = 0; m < 4; ++m)
-            if (v.col[static_cast<std::size_t>(m)] >= 0) have.push_back(titles[static_cast<std::size_t>(v.col[static_cast<std::size_t>(m)])]);
+          for (const int m : v.cand)
+            if (m >= 0) have.push_back(titles[static_cast<std::size_t>(plan.cands[static_cast<std::size_t>(m)])]);
           return fail_with(out, TableFault::wide_positions, v.name, have);
         }
   } else {
-    for (std::size_t c = 0; c < raw_columns; ++c) {
-      if (!candidate[c]) continue;
-      if (choice.variables.empty()) {
-        // A column of no value and no limit is text: passed over.
-        bool values = false;
-        for (std::size_t r = first_row; r < cells.rows() && !values; ++r) {
-          const std::string_view t = trim_blanks(cells.at(r, c));
-          float v = 0;
-          values = cell_value(t, decimal, v) || below_limit(t) || grouped(t, decimal == '.' ? ',' : '.');
-        }
-        if (!values) continue;
-      }
-      Variable v;
-      v.name = titles[c];
-      v.col = {static_cast<int>(c), static_cast<int>(c), static_cast<int>(c), static_cast<int>(c)};
-      vars.push_back(v);
+    for (std::size_t k = 0; k < plan.cands.size(); ++k) {
+      if (choice.variables.empty() && !p0.has_value[k] && !p0.has_limit[k]) continue;
+      const int c = static_cast<int>(k);
+      vars.push_back({titles[static_cast<std::size_t>(plan.cands[k])], {c, c, c, c}});
     }
   }
-  // --variables picks and orders them, by name as written or in any case.
   if (!choice.variables.empty()) {
     std::vector<Variable> picked;
     for (const std::string& want : choice.variables) {
-      auto it = std::find_if(vars.begin(), vars.end(), [&](const Variable& v) { return trim_blanks(v.name) == trim_blanks(want); });
+      auto it = std::find_if(vars.begin(), vars.end(),
+                             [&](const Variable& v) { return trim_blanks(v.name) == trim_blanks(want); });
       if (it == vars.end())
-        it = std::find_if(vars.begin(), vars.end(), [&](const Variable& v) { return normal_title(v.name) == normal_title(want); });
+        it = std::find_if(vars.begin(), vars.end(),
+                          [&](const Variable& v) { return normal_title(v.name) == normal_title(want); });
       if (it == vars.end()) {
         std::vector<std::string> names;
         for (const Variable& v : vars) names.push_back(v.name);
@@ -508,8 +697,18 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
     }
     vars = std::move(picked);
   }
+  std::vector<bool> used(raw_columns, false);
+  used[static_cast<std::size_t>(site)] = true;
+  if (layout == Layout::long_rows) {
+    used[static_cast<std::size_t>(sample)] = true;
+    used[static_cast<std::size_t>(analysis)] = true;
+  }
+  std::vector<bool> cand_used(plan.cands.size(), false);
   for (const Variable& v : vars)
-    for (const int c : v.col) used[static_cast<std::size_t>(c)] = true;
+    for (const int k : v.cand) {
+      cand_used[static_cast<std::size_t>(k)] = true;
+      used[static_cast<std::size_t>(plan.cands[static_cast<std::size_t>(k)])] = true;
+    }
   for (std::size_t c = 0; c < raw_columns - static_cast<std::size_t>(out.empty_columns); ++c)
     if (!used[c]) out.passed_over.push_back(titles[c]);
   if (vars.empty()) return fail_with(out, TableFault::no_variables, {}, titles);
@@ -519,61 +718,50 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   }
   for (const Variable& v : vars) out.names.push_back(v.name);
 
-  // 8. Where each row's values go: its site and position.
-  const std::size_t nv = vars.size();
-  std::vector<std::size_t> row_site;   // the row's site, from 0
-  std::vector<int> row_position;       // 1..4; 0: every position (wide)
-  const std::string site_title = out.site_column;
-  std::vector<BadCell> bad;
-  const auto bad_cell = [&](std::size_t r, std::size_t c) {
-    const std::string_view t = trim_blanks(cells.at(r, c));
-    if (bad.size() < 1000000) bad.push_back({why_bad(t, decimal), cells.line[r], titles[c], std::string(t)});
-  };
-  const auto site_name = [&](std::size_t r) {
-    return trim_blanks(cells.at(r, static_cast<std::size_t>(site)));
-  };
-  for (std::size_t r = first_row; r < cells.rows(); ++r)
-    if (site_name(r).empty()) bad_cell(r, static_cast<std::size_t>(site));
+  // 10. The cells that are not values, of the variables and the site.
+  std::vector<BadRef> bad;
+  for (const BadRef& b : p0.bad)
+    if (cand_used[static_cast<std::size_t>(b.cand)]) bad.push_back(b);
+  for (std::size_t r = 0; r < nrows; ++r)
+    if (p0.site[r].empty()) bad.push_back({static_cast<std::uint32_t>(r), -1, {}});
+
+  // 11. Where each site's four values stand: the row of each position.
+  std::vector<std::uint32_t> rows;
   if (layout == Layout::stacked) {
     if (nrows % 4 != 0) {
       out.count = static_cast<long>(nrows);
       return fail_with(out, TableFault::row_count);
     }
-    for (std::size_t r = first_row; r < cells.rows(); r += 4) {
-      const std::string_view s = site_name(r);
+    for (std::size_t r = 0; r < nrows; r += 4) {
+      const std::string_view s = p0.site[r];
       bool same = true;
-      for (std::size_t k = 1; k < 4; ++k) same = same && same_site(site_name(r + k), s);
+      for (std::size_t k = 1; k < 4; ++k) same = same && same_site(p0.site[r + k], s);
       if (!same && bad.empty()) {
-        out.line = cells.line[r];
+        out.line = p0.line[r];
         std::vector<std::string> names;
         for (std::size_t k = 0; k < 4; ++k) {
-          names.emplace_back(site_name(r + k));
-          out.lines.push_back(cells.line[r + k]);
+          names.emplace_back(p0.site[r + k]);
+          out.lines.push_back(p0.line[r + k]);
         }
-        out.count = static_cast<long>((r - first_row) / 4 + 1);
+        out.count = static_cast<long>(r / 4 + 1);
         return fail_with(out, TableFault::site_names, std::string(s), names);
       }
       out.sites.emplace_back(s);
-      for (int k = 0; k < 4; ++k) {
-        row_site.push_back(out.sites.size() - 1);
-        row_position.push_back(k + 1);
-      }
+      for (std::size_t k = 0; k < 4; ++k) rows.push_back(static_cast<std::uint32_t>(r + k));
     }
   } else if (layout == Layout::wide) {
-    for (std::size_t r = first_row; r < cells.rows(); ++r) {
-      out.sites.emplace_back(site_name(r));
-      row_site.push_back(out.sites.size() - 1);
-      row_position.push_back(0);
+    for (std::size_t r = 0; r < nrows; ++r) {
+      out.sites.emplace_back(p0.site[r]);
+      for (int k = 0; k < 4; ++k) rows.push_back(static_cast<std::uint32_t>(r));
     }
   } else {
     // The two labels of the sample and of the analysis column.
-    int label_of[2][2] = {};
     std::string labels[2][2];
+    const std::vector<std::string_view>* of[2] = {&p0.sample, &p0.analysis};
     const int cols[2] = {sample, analysis};
     for (int k = 0; k < 2; ++k) {
       std::vector<std::string> distinct;
-      for (std::size_t r = first_row; r < cells.rows(); ++r) {
-        const std::string_view t = trim_blanks(cells.at(r, static_cast<std::size_t>(cols[k])));
+      for (const std::string_view t : *of[k]) {
         if (std::find(distinct.begin(), distinct.end(), t) == distinct.end()) {
           distinct.emplace_back(t);
           if (distinct.size() > 20) break;
@@ -585,22 +773,18 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
       labels[k][0] = distinct[0];
       labels[k][1] = distinct[1];
     }
-    (void)label_of;
     std::unordered_map<std::string_view, std::size_t> index;
     std::vector<std::array<int, 4>> held;
-    for (std::size_t r = first_row; r < cells.rows(); ++r) {
-      const std::string_view s = site_name(r);
-      auto [it, fresh] = index.try_emplace(s, out.sites.size());
+    for (std::size_t r = 0; r < nrows; ++r) {
+      auto [it, fresh] = index.try_emplace(p0.site[r], out.sites.size());
       if (fresh) {
-        out.sites.emplace_back(s);
+        out.sites.emplace_back(p0.site[r]);
         held.push_back({0, 0, 0, 0});
+        for (int k = 0; k < 4; ++k) rows.push_back(0);
       }
-      const std::string_view ls = trim_blanks(cells.at(r, static_cast<std::size_t>(sample)));
-      const std::string_view la = trim_blanks(cells.at(r, static_cast<std::size_t>(analysis)));
-      const int p = (ls == labels[0][0] ? 0 : 2) + (la == labels[1][0] ? 1 : 2);
-      ++held[it->second][static_cast<std::size_t>(p - 1)];
-      row_site.push_back(it->second);
-      row_position.push_back(p);
+      const int p = (p0.sample[r] == labels[0][0] ? 0 : 2) + (p0.analysis[r] == labels[1][0] ? 0 : 1);
+      ++held[it->second][static_cast<std::size_t>(p)];
+      rows[it->second * 4 + static_cast<std::size_t>(p)] = static_cast<std::uint32_t>(r);
     }
     if (bad.empty()) {
       long wrong = 0;
@@ -617,33 +801,34 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
       }
     }
   }
-  const std::size_t nsites = out.sites.size();
-  if (nsites > static_cast<std::size_t>(nd)) {
-    out.count = static_cast<long>(nsites);
+  if (out.sites.size() > static_cast<std::size_t>(nd)) {
+    out.count = static_cast<long>(out.sites.size());
     return fail_with(out, TableFault::too_many_sites);
   }
 
-  // 9. The values, every cell that is not one named.
-  out.values.assign(nsites * nv * 4, 0.0f);
-  for (std::size_t k = 0; k < row_site.size(); ++k) {
-    const std::size_t r = first_row + k;
-    const std::size_t i = row_site[k];
-    for (std::size_t v = 0; v < nv; ++v) {
-      for (int p = 1; p <= 4; ++p) {
-        if (row_position[k] != 0 && row_position[k] != p) continue;
-        const std::size_t c = static_cast<std::size_t>(vars[v].col[static_cast<std::size_t>(p - 1)]);
-        float x = 0;
-        if (!cell_value(cells.at(r, c), decimal, x)) bad_cell(r, c);
-        out.values[(i * nv + v) * 4 + static_cast<std::size_t>(p - 1)] = x;
-      }
-    }
-  }
+  // 12. Every cell that is not a value named, in the order of the file.
   if (!bad.empty()) {
-    std::stable_sort(bad.begin(), bad.end(), [](const BadCell& a, const BadCell& b) { return a.line < b.line; });
-    out.bad = std::move(bad);
+    std::stable_sort(bad.begin(), bad.end(), [&](const BadRef& a, const BadRef& b) {
+      if (a.row != b.row) return a.row < b.row;
+      const int ca = a.cand < 0 ? site : plan.cands[static_cast<std::size_t>(a.cand)];
+      const int cb = b.cand < 0 ? site : plan.cands[static_cast<std::size_t>(b.cand)];
+      return ca < cb;
+    });
+    for (const BadRef& b : bad) {
+      const int c = b.cand < 0 ? site : plan.cands[static_cast<std::size_t>(b.cand)];
+      out.bad.push_back({why_bad(b.text, decimal), p0.line[b.row], titles[static_cast<std::size_t>(c)], std::string(b.text)});
+    }
     out.count = static_cast<long>(out.bad.size());
     return fail_with(out, TableFault::bad_cells);
   }
+
+  // 13. The measurement table: the candidates' values row by row, and
+  //    where each site's, variable's and position's value stands.
+  out.stride = plan.cands.size();
+  out.rows = std::move(rows);
+  for (const Variable& v : vars)
+    for (const int k : v.cand) out.cands.push_back(static_cast<std::uint32_t>(k));
+  out.values = std::move(p0.values);
 }
 
 }  // namespace velmaro

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,12 +91,18 @@ struct TableRead {
 
   // The measurement table: names[v], sites[i], and value(i, v, position)
   // with the positions 1..4 (S1A1, S1A2, S2A1, S2A2), all from 0 but the
-  // position.
+  // position. The values stand as the table holds them, `stride` a data
+  // row; rows[4 i + p - 1] is the row of site i's position p, cands[4 v +
+  // p - 1] the place in it of variable v's value there.
   std::vector<std::string> names;
   std::vector<std::string> sites;
   std::vector<float> values;
+  std::size_t stride = 0;
+  std::vector<std::uint32_t> rows;
+  std::vector<std::uint32_t> cands;
   float value(std::size_t i, std::size_t v, int position) const {
-    return values[(i * names.size() + v) * 4 + static_cast<std::size_t>(position - 1)];
+    const std::size_t p = static_cast<std::size_t>(position - 1);
+    return values[rows[4 * i + p] * stride + cands[4 * v + p]];
   }
 
   // The refusal's particulars.
@@ -107,8 +114,14 @@ struct TableRead {
   std::vector<BadCell> bad;
 };
 
-// Reads a table's bytes into `out`.
+// Reads a table's bytes into `out`. The data rows of a large table with no
+// quote in them are read in two parts at once, the second on the second
+// thread; the result is the one reading of a single part gives.
 void read_table(std::string_view bytes, const TableChoices& choices, TableRead& out);
+
+// Data rows of at least this many bytes are read in two parts (1 MiB);
+// tests lower it, or raise it beyond every table.
+void set_two_part_size(std::size_t bytes);
 
 // Whether a title names the site, sample or analysis column, compared in
 // any case with _ - . as blanks:
@@ -126,5 +139,16 @@ int wide_position(std::string_view title, std::string& name);
 // as the dialogue's reader gives it. False for a cell that is not a value.
 //   "61.9", '.' -> 61.9    "61,9", ',' -> 61.9    "61,900", '.' -> false
 bool cell_value(std::string_view cell, char decimal, float& value);
+// The same under the caller's FlagKeeper (report/number.h), for a table's
+// many cells.
+class FlagKeeper;
+bool cell_value(std::string_view cell, char decimal, float& value, FlagKeeper& flags);
+
+// The fast path of the reading: a cell of the commonest form converted where
+// it stands (an optional minus sign, at most 15 digits with the decimal mark
+// among or after them, at most 12 after it, nothing else), to the value
+// cell_value gives. False for any other cell, which cell_value then reads.
+//   "61.9", '.' -> 61.9    "-0,5", ',' -> -0.5    " 7" -> false    "1e3" -> false
+bool plain_cell(std::string_view cell, char decimal, float& value, FlagKeeper& flags);
 
 }  // namespace velmaro

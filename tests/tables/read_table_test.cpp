@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -329,6 +330,52 @@ TEST(ReadTable, CellsThatAreNotValuesAreEachNamed) {
   EXPECT_EQ(t.bad[0].line, 2);
 }
 
+// The reading in two parts beside the reading in one: the same result,
+// line numbers of refused cells included.
+TEST(ReadTable, TwoPartsReadAsOne) {
+  const DataSet d = make_data(30, 11);
+  std::vector<std::string> tables;
+  for (const Layout layout : {Layout::stacked, Layout::wide, Layout::long_rows})
+    for (const std::string eol : {"\n", "\r\n", "\r"})
+      tables.push_back(write_table(d, {layout, ';', ',', false, Encoding::utf8, eol}, 3));
+  std::string with_faults = write_table(d, {Layout::stacked, ',', '.', false, Encoding::utf8, "\n"});
+  for (std::size_t at = with_faults.size() / 3; at < with_faults.size(); at += with_faults.size() / 5) {
+    const std::size_t eol = with_faults.find('\n', at);
+    with_faults.insert(eol + 1, "\n,,n.d.,,\n");  // an empty row, then a row of faults
+  }
+  tables.push_back(with_faults);
+  tables.push_back("Cu,Site\nppm,\n" + std::string(4000, '\n') + "1,S\n2,S\n3,S\n4,S\n");
+  for (std::size_t k = 0; k < tables.size(); ++k) {
+    SCOPED_TRACE(k);
+    TableRead one;
+    TableRead two;
+    set_two_part_size(std::size_t(1) << 40);
+    read_table(tables[k], {}, one);
+    for (const std::size_t size : {std::size_t(1), std::size_t(200)}) {
+      set_two_part_size(size);
+      read_table(tables[k], {}, two);
+      EXPECT_EQ(two.fault, one.fault);
+      EXPECT_EQ(two.names, one.names);
+      EXPECT_EQ(two.sites, one.sites);
+      EXPECT_EQ(two.empty_rows, one.empty_rows);
+      EXPECT_EQ(two.units_line, one.units_line);
+      ASSERT_EQ(two.bad.size(), one.bad.size());
+      for (std::size_t b = 0; b < one.bad.size(); ++b) {
+        EXPECT_EQ(two.bad[b].line, one.bad[b].line);
+        EXPECT_EQ(two.bad[b].column, one.bad[b].column);
+        EXPECT_EQ(two.bad[b].text, one.bad[b].text);
+      }
+      if (one.fault != TableFault::none) continue;
+      for (std::size_t i = 0; i < one.sites.size(); ++i)
+        for (std::size_t v = 0; v < one.names.size(); ++v)
+          for (int p = 1; p <= 4; ++p) {
+            EXPECT_EQ(two.value(i, v, p), one.value(i, v, p));
+          }
+    }
+  }
+  set_two_part_size(std::size_t(1) << 20);
+}
+
 TEST(CellValue, HeaderExamples) {
   struct Case {
     const char* cell;
@@ -349,6 +396,37 @@ TEST(CellValue, HeaderExamples) {
       EXPECT_EQ(v, c.value);
     }
   }
+}
+
+// The fast path beside cell_value, on texts of every form near its limits.
+TEST(PlainCell, GivesWhatCellValueGives) {
+  std::mt19937 rnd(99);
+  const char alphabet[] = "0123456789.,-e ";
+  int fast = 0;
+  for (int n = 0; n < 200000; ++n) {
+    std::string t;
+    const int len = 1 + static_cast<int>(rnd() % 18);
+    for (int k = 0; k < len; ++k) t += alphabet[rnd() % (k == 0 ? 13 : 12)];
+    if (n % 3 == 0) t = std::to_string(rnd() % 1000000000) + "." + std::to_string(rnd() % 100000);
+    for (const char mark : {'.', ','}) {
+      SCOPED_TRACE(t);
+      float a = 0;
+      float b = 0;
+      FlagKeeper flags;
+      if (!plain_cell(t, mark, a, flags)) continue;
+      ++fast;
+      ASSERT_TRUE(cell_value(t, mark, b));
+      ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << mark;  // -0 and 0 apart
+    }
+  }
+  EXPECT_GT(fast, 50000);
+  FlagKeeper flags;
+  float v = 0;
+  EXPECT_FALSE(plain_cell(" 7", '.', v, flags));
+  EXPECT_FALSE(plain_cell("1e3", '.', v, flags));
+  EXPECT_FALSE(plain_cell("1234567890123456", '.', v, flags));  // 16 digits: the full conversion
+  EXPECT_TRUE(plain_cell("-0,5", ',', v, flags));
+  EXPECT_EQ(v, -0.5f);
 }
 
 TEST(WidePosition, HeaderExamples) {
