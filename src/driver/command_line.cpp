@@ -26,6 +26,7 @@
 #include "staging/workfiles.h"
 #include "summary/csv_style.h"
 #include "summary/summary.h"
+#include "summary/table_notes.h"
 
 namespace velmaro {
 
@@ -133,6 +134,9 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     release_pages(&r.a2, sizeof r.a2);
     release_pages(&r.a2ln, sizeof r.a2ln);
     summary.names = read.names;
+    summary.sites = read.sites;
+    const std::string order = order_note(summary.results);
+    if (!order.empty()) summary.table_notes.push_back(order);
     if (o.report) {
       // In the table's separator and decimal mark, unless chosen; with a
       // comma between the fields the mark is a point.
@@ -163,6 +167,7 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     t.names = summary.names.data();
     t.variables = static_cast<int>(summary.results.size());
     std::vector<std::string> lines = console_summary(t);
+    for (const std::string& note : summary.table_notes) lines.push_back("note: " + note);
     lines.emplace_back();
     put_lines(stdout, lines);
   }

@@ -499,7 +499,17 @@ std::string report_html(const TableSummary& s) {
          "differ much, the data hold outliers worth a look. An interval given for U\u2032 shows how well "
          "this experiment fixes s<sub>meas</sub>; it leaves the mean\u2019s own uncertainty out. The "
          "shares split the total variance into its geochemical (between sites), sampling and "
-         "analytical parts.</p>\n</header>\n<main>\n";
+         "analytical parts.</p>\n";
+  if (!s.table_notes.empty()) {
+    out += "<ul class=\"notes\">";
+    for (const std::string& n : s.table_notes) {
+      out += "<li>";
+      append_html(out, n);
+      out += "</li>";
+    }
+    out += "</ul>\n";
+  }
+  out += "</header>\n<main>\n";
   out += chart_parts;
 
   // 8. The overview: a row a variable, linked to its section.

@@ -437,6 +437,39 @@ def layouts(program, work):
     return diffs
 
 
+def run_order(program, work):
+    """A table whose sites' rows were saved in run order (S1A1, S2A1, S1A2,
+    S2A2) with a sampling part well above the analytical one: the note on the
+    order is on the console and in every summary file, and the site names are
+    in summary.json; in the specified order, no note."""
+    rnd = random.Random(5)
+    folder = os.path.join(work, 'order')
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    diffs = []
+    for name, order in (('run.csv', (0, 2, 1, 3)), ('good.csv', (0, 1, 2, 3))):
+        lines = ['Cu;Pb;Zn;Ni;Site']
+        for s in range(1, 16):
+            level = [rnd.uniform(10, 100) for _ in range(4)]
+            sample = [[lv * (1 + rnd.gauss(0, 0.3)) for lv in level] for _ in range(2)]
+            values = [[x * (1 + rnd.gauss(0, 0.01)) for x in sample[p // 2]] for p in range(4)]
+            for p in order:
+                lines.append(';'.join(('%.3f' % x).replace('.', ',') for x in values[p]) + ';P%02d' % s)
+        with open(os.path.join(folder, name), 'w') as f:
+            f.write('\n'.join(lines) + '\n')
+        c = run(program + [name], folder)
+        out = os.path.join(folder, name[:-4] + '-results')
+        noted = [b'the sampling variance is below zero' in c.stdout] + [
+            b'the sampling variance is below zero' in read(os.path.join(out, f))
+            for f in ('summary.csv', 'summary.json', 'report.html')]
+        want = name == 'run.csv'
+        if c.returncode != 0 or noted != [want] * 4:
+            diffs.append('%s: status %d, note on console and in csv, json, html: %s' % (name, c.returncode, noted))
+        if b'"P01"' not in read(os.path.join(out, 'summary.json')):
+            diffs.append('%s: no site names in summary.json' % name)
+    return diffs
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--corpus')
@@ -459,6 +492,7 @@ def main():
                 outcomes.append((case, diffs))
         outcomes.append(('several tables', several_tables(program, e2e, work)))
         outcomes.append(('one data set in every layout', layouts(program, work)))
+        outcomes.append(('rows in run order', run_order(program, work)))
         outcomes += generated(program, work, args.generated, 20261216)
     finally:
         shutil.rmtree(work, ignore_errors=True)
