@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -298,6 +299,28 @@ TEST(ReadTable, RealWorldTables) {
   }
 }
 
+// 400 names of 30 characters: a header of 12,400 characters, every name
+// read (the dialogue reads 10501 of them).
+TEST(ReadTable, HeaderOfAnyLength) {
+  std::string header;
+  std::string row;
+  std::vector<std::string> names;
+  for (int v = 0; v < 400; ++v) {
+    std::string n = "Element_" + std::to_string(1000 + v);
+    n += std::string(30 - n.size(), 'x');
+    names.push_back(n);
+    header += n + ",";
+    row += std::to_string(v) + ".5,";
+  }
+  std::string text = header + "Site\n";
+  for (int k = 0; k < 4; ++k) text += row + "S\n";
+  TableRead t;
+  read_table(text, {}, t);
+  ASSERT_EQ(t.fault, TableFault::none);
+  EXPECT_EQ(t.names, names);
+  EXPECT_EQ(t.value(0, 399, 4), 399.5f);
+}
+
 TEST(ReadTable, DescriptionNamesWhatWasPassedOver) {
   TableRead t;
   read_table("Cu,Note,Pb,Site,Label,,\nppm,,ppm,,\n1,a,2,S,x\n1,b,2,S,x\n\n1,c,2,S,x\n1,d,2,S,x\n", {}, t);
@@ -349,7 +372,7 @@ TEST(ReadTable, TwoPartsReadAsOne) {
     SCOPED_TRACE(k);
     TableRead one;
     TableRead two;
-    set_two_part_size(std::size_t(1) << 40);
+    set_two_part_size(std::numeric_limits<std::size_t>::max());
     read_table(tables[k], {}, one);
     for (const std::size_t size : {std::size_t(1), std::size_t(200)}) {
       set_two_part_size(size);
