@@ -441,7 +441,8 @@ def run_order(program, work):
     """A table whose sites' rows were saved in run order (S1A1, S2A1, S1A2,
     S2A2) with a sampling part well above the analytical one: the note on the
     order is on the console and in every summary file, and the site names are
-    in summary.json; in the specified order, no note."""
+    in summary.json and report.html; in the specified order, no note. Then
+    --check on it and on a table it refuses."""
     rnd = random.Random(5)
     folder = os.path.join(work, 'order')
     shutil.rmtree(folder, ignore_errors=True)
@@ -465,8 +466,19 @@ def run_order(program, work):
         want = name == 'run.csv'
         if c.returncode != 0 or noted != [want] * 4:
             diffs.append('%s: status %d, note on console and in csv, json, html: %s' % (name, c.returncode, noted))
-        if b'"P01"' not in read(os.path.join(out, 'summary.json')):
-            diffs.append('%s: no site names in summary.json' % name)
+        if b'"P01"' not in read(os.path.join(out, 'summary.json')) or b'>P01<' not in read(os.path.join(out, 'report.html')):
+            diffs.append('%s: no site names in summary.json and report.html' % name)
+    # --check reads and shows, and writes nothing; a refused table ends with 3.
+    with open(os.path.join(folder, 'bad.csv'), 'w') as f:
+        f.write('Cu;Site\n<0,5;S\n1;S\n1;S\n1;S\n')
+    shutil.rmtree(os.path.join(folder, 'run-results'))
+    c = run(program + ['--check', 'run.csv', 'bad.csv'], folder)
+    out_lines = c.stdout.decode().splitlines()
+    if (c.returncode != 3 or len(out_lines) != 4 or not out_lines[0].startswith('run.csv: stacked layout')
+            or not out_lines[1].startswith('  site "P01": Cu S1A1 ')
+            or b'bad.csv: refused: 1 cell is not a value:' not in c.stderr
+            or os.path.exists(os.path.join(folder, 'run-results')) or os.path.exists(os.path.join(folder, 'bad-results'))):
+        diffs.append('--check: status %d, stdout %r, stderr %r' % (c.returncode, c.stdout[:300], c.stderr[:200]))
     return diffs
 
 
