@@ -135,6 +135,7 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     release_pages(&r.a2ln, sizeof r.a2ln);
     summary.names = read.names;
     summary.sites = read.sites;
+    if (read.encoding == Encoding::windows1252) summary.table_notes.push_back(converted_note());
     const std::string order = order_note(summary.results);
     if (!order.empty()) summary.table_notes.push_back(order);
     if (o.report) {

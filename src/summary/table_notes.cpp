@@ -15,4 +15,8 @@ std::string order_note(const std::vector<VariableResult>& results) {
          "the order of the rows decides)";
 }
 
+std::string converted_note() {
+  return "the table is not UTF-8: its text was read as Windows-1252 and converted to UTF-8";
+}
+
 }  // namespace velmaro

@@ -17,4 +17,10 @@ namespace velmaro {
 //   2 of 2 -> ""    3 of 5 -> ""
 std::string order_note(const std::vector<VariableResult>& results);
 
+// The note on a table whose bytes were neither UTF-8 nor UTF-16, read as
+// Windows-1252 and converted: the names may show other characters than
+// the user's system gave them.
+//   -> "the table is not UTF-8: its text was read as Windows-1252 and converted to UTF-8"
+std::string converted_note();
+
 }  // namespace velmaro

@@ -394,7 +394,7 @@ def layouts(program, work):
     stacked comma table, byte for byte, and summary.csv holds the same
     figures in the table's separator and decimal mark."""
     rnd = random.Random(20261217)
-    names = ['Cu', 'Pb', 'Zn_ppm']
+    names = ['Cu', 'Pb', 'Zn \u00b5g/g']  # the micro sign: two bytes in UTF-8, one in Windows-1252
     sites = ['S%02d' % i if i % 3 else str(100 + i) for i in range(1, 13)]
     values = [[['%.*f' % (rnd.randint(0, 4), rnd.lognormvariate(2, 0.3) * (1 + rnd.gauss(0, 0.1)))
                 for _ in range(4)] for _ in names] for _ in sites]
@@ -424,7 +424,7 @@ def layouts(program, work):
         what = '%s sep %r mark %r quoted %s %s eol %r' % (layout, sep, mark, quoted, enc, eol)
         with open(os.path.join(folder, 't%d.csv' % k), 'wb') as f:
             f.write(write_layout(names, sites, values, layout, sep, mark, quoted, enc, eol, rnd))
-        c = run(program + ['-q', '-o', 'o%d' % k, 't%d.csv' % k], folder)
+        c = run(program + ['-o', 'o%d' % k, 't%d.csv' % k], folder)
         if c.returncode != 0:
             diffs.append('%s: status %d %r' % (what, c.returncode, c.stderr[:300]))
             continue
@@ -432,7 +432,14 @@ def layouts(program, work):
         got = files_of(out, SUMMARY)
         if got != want:
             diffs.append('%s: files differ: %s' % (what, sorted(n for n in set(got) | set(want) if got.get(n) != want.get(n))))
-        if summary_rows(out, sep, mark if sep != ',' else '.') != want_rows:
+        rows = summary_rows(out, sep, mark if sep != ',' else '.')
+        if enc == 'cp1252':
+            # The table's note on its conversion, after every row's notes.
+            note = 'the table is not UTF-8: its text was read as Windows-1252 and converted to UTF-8'
+            if any(note not in r[-1] for r in rows[1:]) or b'(converted to UTF-8)' not in c.stdout:
+                diffs.append('%s: no note of the conversion' % what)
+            rows = [r[:-1] + [r[-1].replace('; ' + note, '').replace(note, '')] for r in rows]
+        if rows != want_rows:
             diffs.append('%s: summary.csv figures differ' % what)
     return diffs
 

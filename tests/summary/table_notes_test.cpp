@@ -26,5 +26,9 @@ TEST(OrderNote, ThreeQuartersAndAtLeastThree) {
             "S1A1, S1A2, S2A1, S2A2 (in the stacked layout the order of the rows decides)");
 }
 
+TEST(ConvertedNote, SaysFromWhat) {
+  EXPECT_EQ(converted_note(), "the table is not UTF-8: its text was read as Windows-1252 and converted to UTF-8");
+}
+
 }  // namespace
 }  // namespace velmaro
