@@ -8,6 +8,10 @@
 // A slash in the typed file name becomes "_", so that every name stays in
 // the scratch folder. The run ends normally (and leaves "resultsX.txt") or
 // by an exception with status 1 (an I/O error) or 3 (a refused table).
+// A first console line "--command-line" runs the command line instead,
+// `-q --no-report -o . t.csv`, which reads the table with its own reader:
+// it then ends with 0 exactly when that reader reads the table, and a table
+// it refuses leaves no file written.
 // Afterwards:
 //   - the input table (the file the typed name opened, through any link)
 //     holds the same bytes as before;
@@ -17,10 +21,12 @@
 //   - the folder holds nothing else but the files a run writes: a missing
 //     input file is not created.
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +35,9 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/run.h"
+#include "tables/read_table.h"
 #include "harness.h"
 #include "platform/console.h"
 #include "platform/fail.h"
@@ -200,18 +208,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ino_t input_ino = name_is_safe ? inode_of(name) : 0;
 
   // 3. The run.
-  set_console_source(console.data(), console.size());
+  const bool command_line = console.rfind("--command-line\n", 0) == 0;
   int status = 0;
   bool complete = true;
-  try {
-    run(run_data);
-  } catch (const RunEnded& e) {
-    status = e.status;
-    complete = false;
+  if (command_line) {
+    // Its messages go to standard error: nowhere, for this run.
+    const int saved = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    check(saved >= 0 && null >= 0 && ::dup2(null, 2) >= 0, "cannot quiet standard error");
+    ::close(null);
+    status = run_command_line(run_data, {"VELMARO4B_EN-64", "-q", "--no-report", "-o", ".", "t.csv"});
+    check(::dup2(saved, 2) >= 0, "cannot restore standard error");
+    ::close(saved);
+    set_end_by_exception(true);  // the command line leaves it off
+    complete = status == 0;
+    static TableRead model;
+    read_table(table, {}, model);
+    check((model.fault == TableFault::none) == (status != 3), "the command line's status is not its reader's");
+  } else {
+    set_console_source(console.data(), console.size());
+    try {
+      run(run_data);
+    } catch (const RunEnded& e) {
+      status = e.status;
+      complete = false;
+    }
+    close_all();  // a complete run leaves the input table marked
+    set_console_source(nullptr, 0);
   }
-  close_all();  // a complete run leaves the input table marked
-  set_console_source(nullptr, 0);
   check(status == 0 || status == 1 || status == 3, "exit status");
+  if (command_line && status == 3)
+    for (const std::string& n : folder_names())
+      check(!written_name(n) || n == "t.csv" || std::any_of(entries.begin(), entries.end(),
+                                                             [&](const Entry& e) { return e.name == n; }),
+            "a refused table left a file written");
 
   // 4. What the folder holds now.
   std::string now;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "cli/table_options.h"
 #include "platform/bits.h"
 #include "platform/fpenv.h"
 #include "report/free_read.h"
@@ -13,7 +14,7 @@ namespace velmaro {
 
 namespace {
 
-enum class Id { cf, cl, output, quiet, no_report, bootstrap, seed, help, version };
+enum class Id { cf, cl, output, quiet, no_report, bootstrap, seed, help, version, table };
 
 // The options, laid out like the help lists them.
 struct Rule {
@@ -33,6 +34,17 @@ constexpr Rule rules[] = {
     {0,       "seed",            true,  Id::seed},
     {'h',     "help",            false, Id::help},
     {0,       "version",         false, Id::version},
+    // how the tables are read: cli/table_options.h
+    {0,       "layout",          true,  Id::table},
+    {0,       "site",            true,  Id::table},
+    {0,       "sample",          true,  Id::table},
+    {0,       "analysis",        true,  Id::table},
+    {0,       "name",            true,  Id::table},
+    {0,       "variables",       true,  Id::table},
+    {0,       "separator",       true,  Id::table},
+    {0,       "decimal",         true,  Id::table},
+    {0,       "summary-separator", true, Id::table},
+    {0,       "check",           false, Id::table},
 };
 
 const Rule* find_short(char c) {
@@ -144,6 +156,7 @@ void apply(State& st, const Rule& rule, std::string_view option, std::string_vie
       break;
     case Id::help: st.help = true; break;
     case Id::version: st.version = true; break;
+    case Id::table: error = table_option(rule.long_name, option, value, o); break;
   }
   if (!error.empty() && st.parsed.error.empty()) st.parsed.error = error;
 }

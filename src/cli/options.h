@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/read_table.h"
+
 namespace velmaro {
 
 // The seed of the resampling when --seed is not given.
@@ -32,6 +34,11 @@ struct Options {
   int bootstrap = 0;   // resamplings of the sites, at most max_bootstrap; 0: no bootstrap
   std::uint64_t seed = default_seed;
   std::vector<std::string> tables;  // in the order given, at least one
+  // How the tables are read (cli/table_options.h): --layout, --site,
+  // --sample, --analysis, --name, --variables, --separator, --decimal.
+  TableChoices choices;
+  bool check = false;          // --check: the reading shown, nothing analysed or written
+  char summary_separator = 0;  // --summary-separator; 0: the table's own
 };
 
 // What the command line asks for.

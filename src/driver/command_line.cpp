@@ -11,10 +11,12 @@
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/table_messages.h"
 #include "cli/wait.h"
 #include "classical/anova.h"
 #include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
+#include "driver/read_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fail.h"
@@ -25,7 +27,9 @@
 #include "platform/process.h"
 #include "report/lines.h"
 #include "staging/workfiles.h"
+#include "summary/csv_style.h"
 #include "summary/summary.h"
+#include "summary/table_notes.h"
 
 namespace velmaro {
 
@@ -113,12 +117,29 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   const bool named = !o.output.empty() && o.tables.size() == 1;
   std::string partial;
   int status = 0;
+  // The table as its reader reads it: refused, or shown on the console and
+  // (with --check) no more.
+  static std::string bytes;
+  static TableRead read;
+  bool read_refused = false;
   try {
     open_silent_console(r.console);
     // A missing table: nothing is made.
     open_in_path(r.input, table);
+    mark_input_table(r.input);
     const FileId table_id = r.input.id;
     summary.table_bytes = size_of(r.input);
+    read_all(r.input, bytes);
+    read_table(bytes, o.choices, read);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    read_refused = read.fault != TableFault::none;
+    if (read_refused) end_run(3);
+    if (!o.quiet) put_lines(stdout, {table_line(table, read)});
+    if (o.check) {
+      if (!o.quiet) put_lines(stdout, check_lines(read, 3));
+      end_run(0);
+    }
     const std::string final = named ? reached_folder(folder) : folder;
     // The results folder must be missing, empty or an earlier one of the
     // program's; anything else ends the table's run, and stays as it is.
@@ -127,15 +148,21 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     partial = make_partial_folder(final);
     set_output_folder(partial);
     write_file(results_marker, results_marker_text());
-    analyse_table(r);
+    analyse_read_table(r, read);
     // The two big tables are filled again for the next table: their memory
     // goes back to the system while the summary files are built.
     release_pages(&r.a2, sizeof r.a2);
     release_pages(&r.a2ln, sizeof r.a2ln);
-    for (int j = 1; j <= r.header.ncol; ++j)
-      summary.names.emplace_back(raw_name(r.header.af, r.header.ikoma, j));
+    summary.names = read.names;
+    summary.sites = read.sites;
+    if (read.encoding == Encoding::windows1252) summary.table_notes.push_back(converted_note());
+    const std::string order = order_note(summary.results);
+    if (!order.empty()) summary.table_notes.push_back(order);
     if (o.report) {
-      write_file("summary.csv", summary_csv(summary));
+      // In the table's separator and decimal mark, unless chosen; with a
+      // comma between the fields the mark is a point.
+      const char sep = o.summary_separator != 0 ? o.summary_separator : read.separator;
+      write_file("summary.csv", csv_in_style(summary_csv(summary), sep, sep == ',' ? '.' : read.decimal));
       write_file("summary.json", summary_json(summary));
       write_file("report.html", report_html(summary));
     }
@@ -157,9 +184,11 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   r.phase2.hook = nullptr;
   r.keep_stems_apart = false;
 
-  if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
+  if (read_refused) put_lines(stderr, table_refusal_lines(table, read));
+  else if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
   else if (status != 0) put_lines(stderr, {not_analysed_line(table)});
-  else if (!o.quiet) {
+  else if (o.check) {
+  } else if (!o.quiet) {
     ConsoleTable t;
     t.table = table;
     t.folder = folder;
@@ -170,6 +199,7 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     t.names = summary.names.data();
     t.variables = static_cast<int>(summary.results.size());
     std::vector<std::string> lines = console_summary(t);
+    for (const std::string& note : summary.table_notes) lines.push_back("note: " + note);
     lines.emplace_back();
     put_lines(stdout, lines);
   }

@@ -64,7 +64,9 @@ std::string summary_csv(const TableSummary& s) {
     if (bootstrap) out += std::to_string(v.bootstrap.seed);
     // 4. The notes, joined by "; ".
     std::string joined;
-    for (const std::string& note : notes(v)) {
+    std::vector<std::string> all = notes(v);
+    all.insert(all.end(), s.table_notes.begin(), s.table_notes.end());
+    for (const std::string& note : all) {
       if (!joined.empty()) joined += "; ";
       joined += note;
     }

@@ -489,6 +489,19 @@ std::string report_html(const TableSummary& s) {
   out += "<div><dt>Coverage factor k</dt><dd>" + k + "</dd></div>";
   out += "<div><dt>Confidence level P</dt><dd>" + p + " %</dd></div>";
   out += "<div><dt>Variables</dt><dd>" + std::to_string(s.results.size()) + "</dd></div>";
+  if (!s.sites.empty()) {
+    // The sites by their names as the table writes them: the first 20.
+    constexpr std::size_t shown = 20;
+    out += "<div><dt>Sites</dt><dd>";
+    for (std::size_t i = 0; i < s.sites.size() && i < shown; ++i) {
+      if (i > 0) out += ", ";
+      out += "<span class=\"nm\">";
+      append_html(out, s.sites[i]);
+      out += "</span>";
+    }
+    if (s.sites.size() > shown) out += " \u2026 <small>(" + std::to_string(s.sites.size()) + ")</small>";
+    out += "</dd></div>";
+  }
   out += "</dl>\n<p class=\"guide\"><b>How to read this report.</b> U\u2032 is the expanded relative "
          "uncertainty of measurement: U\u2032 = k \u00b7 s<sub>meas</sub> / mean \u00b7 100 %, where "
          "s<sub>meas</sub> is the standard deviation of measurement (sampling and analysis together: "
@@ -499,7 +512,17 @@ std::string report_html(const TableSummary& s) {
          "differ much, the data hold outliers worth a look. An interval given for U\u2032 shows how well "
          "this experiment fixes s<sub>meas</sub>; it leaves the mean\u2019s own uncertainty out. The "
          "shares split the total variance into its geochemical (between sites), sampling and "
-         "analytical parts.</p>\n</header>\n<main>\n";
+         "analytical parts.</p>\n";
+  if (!s.table_notes.empty()) {
+    out += "<ul class=\"notes\">";
+    for (const std::string& n : s.table_notes) {
+      out += "<li>";
+      append_html(out, n);
+      out += "</li>";
+    }
+    out += "</ul>\n";
+  }
+  out += "</header>\n<main>\n";
   out += chart_parts;
 
   // 8. The overview: a row a variable, linked to its section.

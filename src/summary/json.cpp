@@ -129,6 +129,12 @@ std::string summary_json(const TableSummary& s) {
   j["date_time_utc"] = utf8_clean(s.date_time_utc);
   j["k"] = number(s.k);
   j["confidence_pct"] = number(s.p);
+  Json names = Json::array();
+  for (const std::string& site : s.sites) names.push_back(utf8_clean(site));
+  j["site_names"] = std::move(names);
+  Json table_notes = Json::array();
+  for (const std::string& note : s.table_notes) table_notes.push_back(utf8_clean(note));
+  j["table_notes"] = std::move(table_notes);
   Json variables = Json::array();
   for (std::size_t i = 0; i < s.results.size(); ++i)
     variables.push_back(variable(variable_name(s, i), s.results[i]));

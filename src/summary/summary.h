@@ -29,6 +29,11 @@ struct TableSummary {
   // removed.
   std::vector<std::string> names;
   std::vector<VariableResult> results;
+  // The sites' names as the table writes them, and notes on the whole
+  // table (summary/table_notes.h), which every variable's notes are
+  // followed by in summary.csv.
+  std::vector<std::string> sites;
+  std::vector<std::string> table_notes;
 };
 
 // The name of variable i: names[i], or the record's field without its

@@ -45,7 +45,9 @@ TEST(Help, NamesEveryOption) {
   for (const std::string& line : help_lines()) help += line + "\n";
   const char* names[] = {"-k, --coverage-factor K", "-c, --confidence P", "-o, --output DIR",
                          "-q, --quiet", "--no-report", "--bootstrap B", "--seed S",
-                         "-h, --help", "--version", "(default 12345)"};
+                         "-h, --help", "--version", "(default 12345)", "--check", "--layout L",
+                         "--site TITLE", "--sample, --analysis TITLE", "--variables A,B", "--name NAME",
+                         "--separator S", "--decimal M", "--summary-separator S"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     EXPECT_NE(help.find(name), std::string::npos);

@@ -20,6 +20,8 @@ generated tables of 1 to 40 sites and 1 to 12 variables.
 """
 import argparse
 import csv
+import decimal
+import re
 import io
 import math
 import os
@@ -210,6 +212,70 @@ def command_line_files(left):
 
 # ------------------------------------------------------------------------- cases
 
+PLAIN_NUMBER = re.compile(rb'[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?')
+SITE_TITLES = {'site', 'target', 'location', 'site id', 'point', 'site name', 'sampling site', 'site no'}
+SAMPLE_TITLES = {'sample', 'duplicate', 'dup', 'sample no'}
+ANALYSIS_TITLES = {'analysis', 'replicate', 'rep', 'run', 'analysis no', 'replicate no'}
+
+
+def normal_title(field):
+    t = re.sub(r'[_.\-\t ]+', ' ', field.decode('utf-8', 'replace').strip(' \t').lower())
+    return t.strip()
+
+
+def exact(cell):
+    return decimal.Decimal(cell.decode()).normalize() if cell else None
+
+
+def plain_table(data):
+    """Whether the table is one that the dialogue and the command line's
+    reader read alike: UTF-8 text, LF or CR LF line ends, a header of
+    unquoted names before the site column (whose title, if it has one of the
+    site titles, stands where the dialogue takes it), fours of data lines
+    whose variables and site identifier are plain decimal numbers, the same
+    number at a site's four lines, and no title of the other layouts."""
+    if data.startswith(b'\xef\xbb\xbf'):
+        data = data[3:]
+    try:
+        data.decode('utf-8')
+    except UnicodeDecodeError:
+        return False
+    if b'\r' in data.replace(b'\r\n', b''):
+        return False
+    lines = data.split(b'\n')
+    if lines and lines[-1] == b'':
+        lines.pop()
+    lines = [ln[:-1] if ln.endswith(b'\r') else ln for ln in lines]
+    if len(lines) < 5 or (len(lines) - 1) % 4 != 0 or b'"' in lines[0] or len(lines[0]) > 10501:
+        return False
+    titles = lines[0].split(b',')
+    ncol = len(titles) - 2
+    if ncol < 1 or any(not normal_title(t) for t in titles[:ncol]):
+        return False
+    norm = [normal_title(t) for t in titles]
+    sites = [k for k, t in enumerate(norm) if t in SITE_TITLES]
+    if sites and sites[0] != ncol:
+        return False
+    if any(re.search(r'(^|[^a-z0-9])s[12]a[12]($|[^a-z0-9])', t) for t in norm):
+        return False
+    if any(t in SAMPLE_TITLES for t in norm) and any(t in ANALYSIS_TITLES for t in norm):
+        return False
+    ids = []
+    for ln in lines[1:]:
+        cells = ln.split(b',')
+        if len(cells) < ncol + 1 or not all(PLAIN_NUMBER.fullmatch(c.strip(b' \t')) for c in cells[:ncol + 1]):
+            return False
+        ids.append(exact(cells[ncol].strip(b' \t')))
+    return all(len(set(ids[i:i + 4])) == 1 for i in range(0, len(ids), 4))
+
+
+def beyond_dialogue(data):
+    """A table the dialogue's first pass refuses by its own limits, which the
+    command line's reader reads: lone CR line ends, or a header longer than
+    the dialogue's 10501 characters."""
+    return b'\r' in data.replace(b'\r\n', b'') or len(data.split(b'\n')[0]) > 10501
+
+
 def compare(program, case_dir, work):
     a = answers(case_dir)
     if a is None:
@@ -235,11 +301,30 @@ def compare(program, case_dir, work):
         if files_of(command, set()) != read_dir(os.path.join(case_dir, 'input')):
             diffs.append('-o . beside the table: the folder changed')
         return diffs
+    if c.stdout:
+        diffs.append('-q, yet standard output holds %r' % c.stdout[:80])
+    data = read(os.path.join(case_dir, 'input', table))
+    if not plain_table(data) or d.returncode != 0:
+        # The two readers differ here by design: the command line reads
+        # quoted names, text and numbers as a spreadsheet wrote them, and
+        # refuses before any file is written. Where the dialogue refuses, so
+        # does the command line, but for its own limits; where it reads,
+        # the command line reads or refuses with the table named.
+        if d.returncode != 0 and c.returncode == 0 and not beyond_dialogue(data):
+            diffs.append('the dialogue ends with %d, the command line with 0' % d.returncode)
+        if c.returncode not in (0, 1, 3):
+            diffs.append('status %d' % c.returncode)
+        if c.returncode != 0 and table.encode() not in c.stderr:
+            diffs.append('the table is not named on standard error: %r' % c.stderr[:200])
+        made = set(os.listdir(command.encode())) - inputs
+        if c.returncode != 0 and made:
+            diffs.append('status %d, yet the run left %r' % (c.returncode, sorted(made)))
+        if c.returncode == 0:
+            diffs += check_summary(os.path.join(command, into))
+        return diffs
     want_status = d.returncode
     if c.returncode != want_status:
         diffs.append('status: dialogue %d, command line %d' % (d.returncode, c.returncode))
-    if c.stdout:
-        diffs.append('-q, yet standard output holds %r' % c.stdout[:80])
     out = os.path.join(command, into)
     if c.returncode != 0:
         # A table that fails or is refused leaves no results folder.
@@ -321,6 +406,161 @@ def generated(program, work, count, seed):
     return results
 
 
+# --------------------------------------------------- one data set in every layout
+
+TAGS = ['S1A1', 'S1A2', 'S2A1', 'S2A2']
+
+
+def write_layout(names, sites, values, layout, sep, mark, quoted, encoding, eol, rnd):
+    def field(t, value=False):
+        if value and mark == ',':
+            t = t.replace('.', ',')
+        return '"%s"' % t if quoted or sep in t else t
+    rows = []
+    if layout == 'stacked':
+        rows.append([field(n) for n in names] + [field('Site'), field('Label')])
+        for i, site in enumerate(sites):
+            for p in range(4):
+                rows.append([field(values[i][v][p], True) for v in range(len(names))] + [field(site), field('x ' + TAGS[p])])
+    elif layout == 'wide':
+        rows.append([field('Site')] + [field('%s_%s' % (n, t)) for n in names for t in TAGS])
+        for i, site in enumerate(sites):
+            rows.append([field(site)] + [field(values[i][v][p], True) for v in range(len(names)) for p in range(4)])
+    else:
+        rows.append([field('Sample'), field('Site'), field('Rep')] + [field(n) for n in names])
+        body = []
+        for i, site in enumerate(sites):
+            for p in range(4):
+                body.append([field('AB'[p // 2]), field(site), field(str(p % 2 + 1))] +
+                            [field(values[i][v][p], True) for v in range(len(names))])
+        # The rows in any order, but each site's first row in the sites'
+        # order, which is the order of the sites read.
+        for i in range(len(sites)):
+            block = body[4 * i:4 * i + 4]
+            rnd.shuffle(block)
+            body[4 * i:4 * i + 4] = block
+        rest = [r for i in range(len(sites)) for r in body[4 * i + 1:4 * i + 4]]
+        rnd.shuffle(rest)
+        rows += [body[4 * i] for i in range(len(sites))] + rest
+    text = ''.join(sep.join(r) + eol for r in rows)
+    if encoding == 'utf-8-sig':
+        return b'\xef\xbb\xbf' + text.encode('utf-8')
+    if encoding in ('utf-16-le', 'utf-16-be'):
+        return (b'\xff\xfe' if encoding == 'utf-16-le' else b'\xfe\xff') + text.encode(encoding)
+    return text.encode(encoding)
+
+
+def summary_rows(folder, sep, mark):
+    text = read(os.path.join(folder, 'summary.csv')).decode('utf-8')
+    rows = list(csv.reader(io.StringIO(text), delimiter=sep))
+    if mark == ',':
+        rows = [r[:1] + [c.replace(',', '.') if re.fullmatch(r'-?[0-9]+,?[0-9]*(e[-+]?[0-9]+)?', c) else c
+                         for c in r[1:]] for r in rows]
+    return rows
+
+
+def layouts(program, work):
+    """One data set in every layout, separator, decimal mark and quoting, each
+    in one of the encodings and line ends (and the stacked comma table in
+    every encoding and line end): the files of its run are those of the
+    stacked comma table, byte for byte, and summary.csv holds the same
+    figures in the table's separator and decimal mark."""
+    rnd = random.Random(20261217)
+    names = ['Cu', 'Pb', 'Zn \u00b5g/g']  # the micro sign: two bytes in UTF-8, one in Windows-1252
+    sites = ['S%02d' % i if i % 3 else str(100 + i) for i in range(1, 13)]
+    values = [[['%.*f' % (rnd.randint(0, 4), rnd.lognormvariate(2, 0.3) * (1 + rnd.gauss(0, 0.1)))
+                for _ in range(4)] for _ in names] for _ in sites]
+    folder = os.path.join(work, 'layouts')
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    encodings = ['utf-8', 'utf-8-sig', 'utf-16-le', 'utf-16-be', 'cp1252']
+    eols = ['\n', '\r\n', '\r']
+    variants = []
+    n = 0
+    for layout in ('stacked', 'wide', 'long'):
+        for sep in (',', ';', '\t'):
+            for mark in ('.', ','):
+                for quoted in (False, True):
+                    variants.append((layout, sep, mark, quoted, encodings[n % 5], eols[n % 3]))
+                    n += 1
+    variants += [('stacked', ',', '.', False, e, eol) for e in encodings for eol in eols]
+    with open(os.path.join(folder, 'ref.csv'), 'wb') as f:
+        f.write(write_layout(names, sites, values, 'stacked', ',', '.', False, 'utf-8', '\n', rnd))
+    c = run(program + ['-q', '-o', 'ref', 'ref.csv'], folder)
+    if c.returncode != 0:
+        return ['the stacked comma table: status %d %r' % (c.returncode, c.stderr[:200])]
+    want = files_of(os.path.join(folder, 'ref'), SUMMARY)
+    want_rows = summary_rows(os.path.join(folder, 'ref'), ',', '.')
+    diffs = []
+    for k, (layout, sep, mark, quoted, enc, eol) in enumerate(variants):
+        what = '%s sep %r mark %r quoted %s %s eol %r' % (layout, sep, mark, quoted, enc, eol)
+        with open(os.path.join(folder, 't%d.csv' % k), 'wb') as f:
+            f.write(write_layout(names, sites, values, layout, sep, mark, quoted, enc, eol, rnd))
+        c = run(program + ['-o', 'o%d' % k, 't%d.csv' % k], folder)
+        if c.returncode != 0:
+            diffs.append('%s: status %d %r' % (what, c.returncode, c.stderr[:300]))
+            continue
+        out = os.path.join(folder, 'o%d' % k)
+        got = files_of(out, SUMMARY)
+        if got != want:
+            diffs.append('%s: files differ: %s' % (what, sorted(n for n in set(got) | set(want) if got.get(n) != want.get(n))))
+        rows = summary_rows(out, sep, mark if sep != ',' else '.')
+        if enc == 'cp1252':
+            # The table's note on its conversion, after every row's notes.
+            note = 'the table is not UTF-8: its text was read as Windows-1252 and converted to UTF-8'
+            if any(note not in r[-1] for r in rows[1:]) or b'(converted to UTF-8)' not in c.stdout:
+                diffs.append('%s: no note of the conversion' % what)
+            rows = [r[:-1] + [r[-1].replace('; ' + note, '').replace(note, '')] for r in rows]
+        if rows != want_rows:
+            diffs.append('%s: summary.csv figures differ' % what)
+    return diffs
+
+
+def run_order(program, work):
+    """A table whose sites' rows were saved in run order (S1A1, S2A1, S1A2,
+    S2A2) with a sampling part well above the analytical one: the note on the
+    order is on the console and in every summary file, and the site names are
+    in summary.json and report.html; in the specified order, no note. Then
+    --check on it and on a table it refuses."""
+    rnd = random.Random(5)
+    folder = os.path.join(work, 'order')
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    diffs = []
+    for name, order in (('run.csv', (0, 2, 1, 3)), ('good.csv', (0, 1, 2, 3))):
+        lines = ['Cu;Pb;Zn;Ni;Site']
+        for s in range(1, 16):
+            level = [rnd.uniform(10, 100) for _ in range(4)]
+            sample = [[lv * (1 + rnd.gauss(0, 0.3)) for lv in level] for _ in range(2)]
+            values = [[x * (1 + rnd.gauss(0, 0.01)) for x in sample[p // 2]] for p in range(4)]
+            for p in order:
+                lines.append(';'.join(('%.3f' % x).replace('.', ',') for x in values[p]) + ';P%02d' % s)
+        with open(os.path.join(folder, name), 'w') as f:
+            f.write('\n'.join(lines) + '\n')
+        c = run(program + [name], folder)
+        out = os.path.join(folder, name[:-4] + '-results')
+        noted = [b'the sampling variance is below zero' in c.stdout] + [
+            b'the sampling variance is below zero' in read(os.path.join(out, f))
+            for f in ('summary.csv', 'summary.json', 'report.html')]
+        want = name == 'run.csv'
+        if c.returncode != 0 or noted != [want] * 4:
+            diffs.append('%s: status %d, note on console and in csv, json, html: %s' % (name, c.returncode, noted))
+        if b'"P01"' not in read(os.path.join(out, 'summary.json')) or b'>P01<' not in read(os.path.join(out, 'report.html')):
+            diffs.append('%s: no site names in summary.json and report.html' % name)
+    # --check reads and shows, and writes nothing; a refused table ends with 3.
+    with open(os.path.join(folder, 'bad.csv'), 'w') as f:
+        f.write('Cu;Site\n<0,5;S\n1;S\n1;S\n1;S\n')
+    shutil.rmtree(os.path.join(folder, 'run-results'))
+    c = run(program + ['--check', 'run.csv', 'bad.csv'], folder)
+    out_lines = c.stdout.decode().splitlines()
+    if (c.returncode != 3 or len(out_lines) != 4 or not out_lines[0].startswith('run.csv: stacked layout')
+            or not out_lines[1].startswith('  site "P01": Cu S1A1 ')
+            or b'bad.csv: refused: 1 cell is not a value:' not in c.stderr
+            or os.path.exists(os.path.join(folder, 'run-results')) or os.path.exists(os.path.join(folder, 'bad-results'))):
+        diffs.append('--check: status %d, stdout %r, stderr %r' % (c.returncode, c.stdout[:300], c.stderr[:200]))
+    return diffs
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--corpus')
@@ -342,6 +582,8 @@ def main():
             if diffs is not None:
                 outcomes.append((case, diffs))
         outcomes.append(('several tables', several_tables(program, e2e, work)))
+        outcomes.append(('one data set in every layout', layouts(program, work)))
+        outcomes.append(('rows in run order', run_order(program, work)))
         outcomes += generated(program, work, args.generated, 20261216)
     finally:
         shutil.rmtree(work, ignore_errors=True)

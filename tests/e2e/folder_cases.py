@@ -241,7 +241,7 @@ def ended_badly(program, work):
     rows = [
         # name           table bytes (None: missing)                     status  message
         ('refused',      CU + b'9,9,x\r\n',                              3, b'refused'),
-        ('bad-number',   CU.replace(b'3.2,3,x', b'3.2x,3,x'),             1, b'cannot read a number'),
+        ('not-a-value',  CU.replace(b'3.2,3,x', b'3.2x,3,x'),             3, b'not a value'),
         ('missing',      None,                                           1, b'no such file'),
     ]
     out = []

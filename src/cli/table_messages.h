@@ -1,0 +1,29 @@
+// What the command line says about how it read a table, and why it refused
+// one that its table reader could not read.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/read_table.h"
+
+namespace velmaro {
+
+// The one line before the analysis:
+//   "lead.csv: stacked layout, separator ',', decimal point, UTF-8; site column
+//    \"Site\"; variables Cu, Pb; passed over: Label; 1 empty row; 12 sites"
+std::string table_line(std::string_view table, const TableRead& t);
+
+// The lines of a refusal: what was found, where, and what to do.
+//   bad cells -> "lead.csv: refused: 2 cells are not values:", "  line 5, column
+//                \"Pb\": \"<0.5\" (below a limit ...)", ...
+std::vector<std::string> table_refusal_lines(std::string_view table, const TableRead& t);
+
+// The first sites' values as placed, for --check: "  site S01: Cu 1.5 1.6 1.7 1.8".
+std::vector<std::string> check_lines(const TableRead& t, int sites);
+
+// The separator as the messages write it: ',' ';' "tab".
+std::string separator_text(char sep);
+
+}  // namespace velmaro
