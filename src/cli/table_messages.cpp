@@ -121,7 +121,8 @@ std::vector<std::string> table_refusal_lines(std::string_view table, const Table
       for (std::size_t k = 0; k < t.lines.size(); ++k) rows += (k ? ", " : "") + integer_text(t.lines[k]);
       return {head + "the four rows of site " + integer_text(t.count) + " (lines " + rows + ") carry different site names: " +
                   listed(t.found),
-              "  the four rows of a site carry the same name; look for a missing or extra row before them"};
+              "  the four rows of a site carry the same name; look for a missing or extra row before them,",
+              "  or, if the site column is not " + q(t.site_column) + ", name it with --site TITLE"};
     }
     case TableFault::wide_positions:
       return {head + "variable " + q(t.subject) + " has the columns " + listed(t.found) +
