@@ -89,6 +89,8 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   r.cf = o.cf;
   r.cl = o.cl;
+  r.phase2.details = true;
+  r.phase2.robust_logs = o.report;
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
@@ -125,6 +127,8 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   close_all();
   set_output_folder({});
   r.phase2.hook = nullptr;
+  r.phase2.details = false;
+  r.phase2.robust_logs = false;
 
   if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
   else if (status != 0) put_lines(stderr, {not_analysed_line(table)});
