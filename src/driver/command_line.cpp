@@ -85,6 +85,8 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   summary.date_time_utc = utc_timestamp();
   summary.k = o.cf;
   summary.p = o.cl;
+  summary.fit_share = o.fit_share;
+  summary.digits = o.digits;
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   r.cf = o.cf;

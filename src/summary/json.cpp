@@ -34,6 +34,15 @@ Json number(float x) {
   return d;
 }
 
+// The same as JSON text, without a tree: the shortest text, null, or
+// "inf" / "-inf" in quotes.
+std::string number_text(float x) {
+  const std::string t = shortest(x);
+  if (t == "nan") return "null";
+  if (t == "inf" || t == "-inf") return "\"" + t + "\"";
+  return t;
+}
+
 // A double figure (an interval's limit) to single precision, as in the CSV
 // file: the same text on every build.
 Json number(double x) { return number(static_cast<float>(x)); }
@@ -60,7 +69,42 @@ void put_intervals(Json& to, const DoubleColumn* first, const DoubleColumn* last
   }
 }
 
-Json variable(const std::string& name, const VariableResult& v) {
+// Where the outliers' lines go in a variable's text, and the text the mark
+// dumps as.
+constexpr std::string_view outliers_mark = "\x01";
+constexpr std::string_view dumped_mark = "\"\\u0001\"";
+
+// The outliers of a variable, one compact object a line, as the array of
+// its "outliers" key at `indent`.
+std::string outliers_lines(const RobustDetail& detail, std::size_t indent) {
+  std::string out = "[\n";
+  const std::string pad(indent + 2, ' ');
+  for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
+    const Outlier& o = detail.outliers[n];
+    out += pad + "{\"level\":\"" + robust_level_names[o.level] + "\",\"site\":" + integer_text(o.site);
+    if (o.level == 0) out += ",\"sample\":" + integer_text(o.sample);
+    out += ",\"values\":[";
+    for (int k = 0; k < o.value_count; ++k) out += (k > 0 ? "," : "") + number_text(o.values[k]);
+    out += "],\"size\":" + number_text(static_cast<float>(o.size)) + "}";
+    out += n + 1 < detail.outliers.size() ? ",\n" : "\n";
+  }
+  return out + std::string(indent, ' ') + "]";
+}
+
+// A variable's text at the depth of the "variables" array (4 blanks), with
+// its outliers' lines in place.
+void append_variable(std::string& out, const Json& j, const RobustDetail& detail) {
+  std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
+  const std::size_t at = text.find(dumped_mark);
+  if (at != std::string::npos) text.replace(at, dumped_mark.size(), outliers_lines(detail, 2));
+  out += "    ";
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') out += "    ";
+  }
+}
+
+Json variable(const std::string& name, const VariableResult& v, float fit_share) {
   Json j;
   // 1. The name, made valid UTF-8, and the run's figures of the record.
   j["name"] = utf8_clean(name);
@@ -98,6 +142,23 @@ Json variable(const std::string& name, const VariableResult& v) {
                           {"cycle_length", level.cycle_length}});
   }
   r["levels"] = std::move(levels);
+  for (const DoubleColumn& col : robust_factor_columns)
+    r[std::string(col.key)] = v.detail.ufactor_computed ? number(col.get(v)) : Json(nullptr);
+
+  // 3a. The outliers of the last pass, largest first, and the values each
+  //     level limited, or null where they were not computed.
+  j["outliers"] = nullptr;
+  j["limited"] = nullptr;
+  if (v.detail.computed) {
+    // A long list goes in one line an outlier (outliers_lines), in the
+    // place this mark holds.
+    j["outliers"] = v.detail.outliers.empty() ? Json::array() : Json(std::string(outliers_mark));
+    Json& limited = j["limited"];
+    for (int level = 0; level < 3; ++level)
+      limited[robust_level_names[level]] = Json{{"residuals", v.detail.residuals[level]},
+                                         {"limited", v.detail.limited[level]},
+                                         {"outliers", v.detail.outlier_count[level]}};
+  }
 
   // 4. Intervals and bootstrap intervals, null where not computed.
   j["intervals"] = nullptr;
@@ -111,7 +172,9 @@ Json variable(const std::string& name, const VariableResult& v) {
     put_intervals(b, std::begin(bootstrap_columns), std::end(bootstrap_columns), v);
   }
 
-  // 5. The notes.
+  // 5. Fitness for purpose, and the notes.
+  const std::string_view fit = fitness_text(fitness(v, fit_share));
+  j["fit_for_purpose"] = fit.empty() ? Json(nullptr) : Json(std::string(fit));
   j["notes"] = notes(v);
   return j;
 }
@@ -129,13 +192,25 @@ std::string summary_json(const TableSummary& s) {
   j["date_time_utc"] = utf8_clean(s.date_time_utc);
   j["k"] = number(s.k);
   j["confidence_pct"] = number(s.p);
-  Json variables = Json::array();
-  for (std::size_t i = 0; i < s.results.size(); ++i)
-    variables.push_back(variable(variable_name(s, i), s.results[i]));
-  j["variables"] = std::move(variables);
+  j["fit_share_pct"] = number(s.fit_share);
+  j["variables"] = Json::array();
   // Every text is valid UTF-8 already; replace is only a safety net, so
-  // that a dump never throws.
-  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  // that a dump never throws. The variables are dumped one at a time into
+  // the place of the empty array, as a dump of the whole would lay them out
+  // (but for the outliers' lines): the memory of one variable's tree at a
+  // time.
+  std::string out = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (s.results.empty()) return out;
+  const std::size_t at = out.rfind("[]");
+  std::string tail = out.substr(at + 2);
+  out.resize(at);
+  out += "[\n";
+  for (std::size_t i = 0; i < s.results.size(); ++i) {
+    append_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail);
+    out += i + 1 < s.results.size() ? ",\n" : "\n";
+  }
+  out += "  ]" + tail;
+  return out;
 }
 
 }  // namespace velmaro

@@ -26,6 +26,7 @@ import io
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,7 @@ FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-
          "--disable-background-networking", "--disable-component-update", "--disable-sync"]
 
 failures = []
+DIGITS = 4  # the report's significant digits
 
 
 def fail(text):
@@ -114,6 +116,31 @@ class Dom(html.parser.HTMLParser):
             self.text += data
 
 
+def significant(cell, digits):
+    """A CSV figure as the page shows it: the float's own value rounded to
+    `digits` significant digits by Python's correctly rounded formatting,
+    plain below 1e15 and from 1e-5 on, trailing zeros kept."""
+    try:
+        x = struct.unpack("f", struct.pack("f", float(cell)))[0]
+    except ValueError:
+        return cell  # a word: as it stands
+    if x == 0:
+        return "0"
+    text = "%.*e" % (digits - 1, x)
+    mantissa, exponent = text.split("e")
+    exponent = int(exponent)
+    if exponent < -5 or exponent >= 15:
+        return "%se%s%02d" % (mantissa, "-" if exponent < 0 else "+", abs(exponent))
+    sign = "-" if mantissa.startswith("-") else ""
+    d = mantissa.lstrip("-").replace(".", "")
+    if exponent < 0:
+        return sign + "0." + "0" * (-exponent - 1) + d
+    whole = exponent + 1
+    if len(d) <= whole:
+        return sign + d + "0" * (whole - len(d))
+    return sign + d[:whole] + "." + d[whole:]
+
+
 def shown_name(name):
     """A name as the page shows it: control characters as their pictures."""
     if name == "":
@@ -153,13 +180,14 @@ def check_page(folder, label):
             fail("%s: v%d shows the name %r, not %r" % (label, i + 1, sec["h2"], variable["name"]))
         texts = set(sec["texts"])
         ends = set()
-        for title in sec["titles"]:
-            ends.update(title.split(" \u2013 "))
+        for text in sec["texts"]:
+            ends.update(text.split(" \u2013 "))
         for column, cell in zip(header[4:-3], row[4:-3]):
             if cell == "" or column.startswith("bootstrap_"):
                 continue
             shown = {"inf": "Infinity", "-inf": "-Infinity"}.get(cell, cell)
-            if shown not in texts and shown not in ends:
+            rounded = shown if shown != cell else significant(cell, DIGITS)
+            if shown not in texts and shown not in ends and rounded not in texts and rounded not in ends:
                 fail("%s: v%d lacks %s = %s" % (label, i + 1, column, cell))
             checked += 1
         if sec["notes"] != variable["notes"]:

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <regex>
 #include <string>
 
 #include "platform/fpenv.h"
 #include "records.h"
+#include "report/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
 
@@ -62,7 +66,8 @@ TEST(ReportHtml, NothingFetched) {
 }
 
 // One section a variable, each holding every figure of its CSV row as the
-// whole text of a cell, or an interval end in the title of its cell.
+// whole text of a cell, to the run's significant digits (a count or a word
+// as it stands), or an interval end in the title of its cell.
 TEST(ReportHtml, ASectionAVariableWithItsCsvFigures) {
   const TableSummary s = generated_summary(50);
   const std::string html = report_html(s);
@@ -80,11 +85,16 @@ TEST(ReportHtml, ASectionAVariableWithItsCsvFigures) {
       if (cell.empty() || column.rfind("bootstrap_", 0) == 0) continue;
       const std::string shown = cell == "inf" ? "Infinity" : cell == "-inf" ? "-Infinity" : cell;
       // A figure is a cell's whole text (end tags left out, so the next
-      // tag follows it); an interval end stands in its cell's title.
+      // tag follows it), to the run's significant digits; an interval end
+      // stands at either end of its cell; a count or a word as it is.
+      float x = 0;
+      std::from_chars(cell.data(), cell.data() + cell.size(), x);
+      const std::string figure = cell == "inf" ? "Infinity" : cell == "-inf" ? "-Infinity" : significant(x, s.digits);
       const bool found = sec.find("<td>" + shown + "<") != std::string::npos ||
-                         sec.find("title=\"" + shown + "\"") != std::string::npos ||
-                         sec.find("title=\"" + shown + " \u2013 ") != std::string::npos ||
-                         sec.find(" \u2013 " + shown + "\"") != std::string::npos;
+                         sec.find("<b>" + shown + "<") != std::string::npos ||
+                         sec.find("<td>" + figure + "<") != std::string::npos ||
+                         sec.find("\">" + figure + " \u2013 ") != std::string::npos ||
+                         sec.find(" \u2013 " + figure + "<") != std::string::npos;
       EXPECT_TRUE(found) << column << " = " << cell;
     }
     for (const std::string& n : notes(s.results[i - 1]))
@@ -92,9 +102,30 @@ TEST(ReportHtml, ASectionAVariableWithItsCsvFigures) {
   }
 }
 
-// The largest table: 499 variables, every one with intervals, bootstrap
-// intervals and notes, stays below 3 MB.
+// The largest table: 499 variables of 2000 sites, every one with
+// intervals, bootstrap intervals, notes and the outliers of a skewed table
+// rich in them (log-normal sites, 3 % of the analyses 3 to 10 times too
+// high, as bench/make_table.py makes them), stays below 3 MB.
 TEST(ReportHtml, FullTableUnderThreeMegabytes) {
+  std::mt19937 rng(499);
+  std::normal_distribution<double> z(0.0, 1.0);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<SiteValues> sites;
+  for (int i = 0; i < 2000; ++i) {
+    const double g = 3.0 + 0.9 * z(rng);
+    SiteValues site(4);
+    for (int b = 0; b < 2; ++b) {
+      const double smp = g + 0.2 * z(rng);
+      for (int a = 0; a < 2; ++a) {
+        double x = std::exp(smp + 0.05 * z(rng));
+        if (u(rng) < 0.03) x *= 3 + 7 * u(rng);
+        site[static_cast<std::size_t>(b * 2 + a)] = static_cast<float>(x);
+      }
+    }
+    sites.push_back(site);
+  }
+  const RobustDetail detail = analysed("Pb", sites, 2.0f, 95.0f).detail;
+  ASSERT_GT(detail.outliers.size(), 100u);
   TableSummary s = generated_summary(499);
   for (VariableResult& v : s.results) {
     v.intervals.computed = true;
@@ -107,6 +138,7 @@ TEST(ReportHtml, FullTableUnderThreeMegabytes) {
     v.bootstrap.sd_measurement = v.bootstrap.urel_measurement = v.bootstrap.share_geochemical =
         v.bootstrap.share_sampling = v.bootstrap.share_analytical = {0.12345678901234567, 1.2345678901234567};
     v.sites = 5;
+    v.detail = detail;
   }
   const std::string html = report_html(s);
   EXPECT_EQ(count(html, "<section class=\"var\""), 499u);
@@ -139,7 +171,7 @@ TEST(ReportHtml, ChartsStayFiniteOnExtremeValues) {
   int seen = 0;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), number_attribute); it != std::sregex_iterator(); ++it) {
     const std::string value = (*it)[1].str();
-    ASSERT_EQ(value.find_first_not_of("0123456789.-MHV "), std::string::npos) << value;
+    ASSERT_EQ(value.find_first_not_of("0123456789.-MHVhL "), std::string::npos) << value;
     ++seen;
   }
   EXPECT_GT(seen, 1000);
