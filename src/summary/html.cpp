@@ -218,17 +218,18 @@ constexpr std::string_view chart_parts =
     "<text x=\"228\" y=\"224\">Robust</text></g></g>"
     "<g id=\"uk\" class=\"t\"><text y=\"12\">U\u2032 of measurement, %</text>"
     "<text y=\"50\">Classical</text><text y=\"88\">Robust</text></g>"
-    "<g id=\"pk\"><path class=\"dot p1\" stroke-width=\"4\" d=\"M64 12h0\"/>"
-    "<path class=\"dot p2\" stroke-width=\"4\" d=\"M144 12h0\"/>"
-    "<path class=\"dot dk\" stroke-width=\"7\" d=\"M224 12h0\"/><path class=\"dot p1\" stroke-width=\"3.5\" d=\"M224 12h0\"/>"
-    "<path class=\"dot dk\" stroke-width=\"10\" d=\"M404 12h0\"/><path class=\"dot ov2\" stroke-width=\"6\" d=\"M404 12h0\"/>"
-    "<path class=\"ce\" d=\"M554 12h12\"/>"
-    "<text x=\"70\" y=\"16\">sample 1</text><text x=\"150\" y=\"16\">sample 2</text>"
-    "<text x=\"232\" y=\"16\">limited (beyond 1.5 scales)</text><text x=\"413\" y=\"16\">outlier (beyond 3)</text>"
-    "<text x=\"571\" y=\"16\">site\u2019s robust centre</text></g>"
-    "<g id=\"lk\"><path class=\"ce\" d=\"M64 12h16\"/><text x=\"86\" y=\"16\">the sites\u2019 robust centres, "
-    "lowest to highest</text><path class=\"sq\" d=\"M334 12h0\"/><text x=\"344\" y=\"16\">the largest outliers, "
-    "at their sites (listed below)</text></g>"
+    "<g id=\"pk\"><text class=\"t\" y=\"16\">The sites</text>"
+    "<path class=\"dot p1\" stroke-width=\"5\" d=\"M100 12h0\"/>"
+    "<path class=\"dot p2\" stroke-width=\"5\" d=\"M180 12h0\"/>"
+    "<path class=\"dot dk\" stroke-width=\"8\" d=\"M260 12h0\"/><path class=\"dot p1\" stroke-width=\"4\" d=\"M260 12h0\"/>"
+    "<path class=\"dot dk\" stroke-width=\"12\" d=\"M440 12h0\"/><path class=\"dot ov2\" stroke-width=\"7\" d=\"M440 12h0\"/>"
+    "<path class=\"ce\" d=\"M590 12h12\"/>"
+    "<text x=\"107\" y=\"16\">sample 1</text><text x=\"187\" y=\"16\">sample 2</text>"
+    "<text x=\"268\" y=\"16\">limited (beyond 1.5 scales)</text><text x=\"450\" y=\"16\">outlier (beyond 3)</text>"
+    "<text x=\"607\" y=\"16\">site\u2019s robust centre</text></g>"
+    "<g id=\"lk\"><text class=\"t\" y=\"16\">The sites</text><path class=\"ce\" d=\"M100 12h16\"/>"
+    "<text x=\"122\" y=\"16\">the sites\u2019 robust centres, lowest to highest</text><path class=\"sq\" "
+    "d=\"M380 12h0\"/><text x=\"390\" y=\"16\">the largest outliers, at their sites (listed below)</text></g>"
     "</defs></svg>\n";
 
 // 4. The chart of the variance shares: the classical column beside the
@@ -491,7 +492,7 @@ constexpr int centre_points = 10;  // points of the centres' line of a large tab
 // is above zero and they span more than a factor 20 (skewed data), else
 // linear. Coordinates in whole units: the picture is 910 wide.
 struct Picture {
-  double left = 56, right = 900, top = 30, bottom = 190;
+  double left = 56, right = 900, top = 34, bottom = 270;
   double lo = 0, hi = 1;
   bool log = false;
   int n = 1;
@@ -582,7 +583,7 @@ void sites_picture(std::string& out, const VariableResult& v, int digits) {
   }
 
   // 4. The picture: the key, the frame and its two limits, then the marks.
-  out += std::string("<figure class=\"sites\"><svg viewBox=\"0 0 910 212\">") + (every ? "<use href=\"#pk\"/>" : "");
+  out += std::string("<figure class=\"sites\"><svg viewBox=\"0 0 910 290\">") + (every ? "<use href=\"#pk\"/>" : "");
   if (every)
     out += "<path class=\"gr\" d=\"M" + px(p.left) + " " + px(p.top) + "H" + px(p.right) + "M" + px(p.left) + " " +
            px(p.bottom) + "H" + px(p.right) + "\"/>";
@@ -599,14 +600,14 @@ void sites_picture(std::string& out, const VariableResult& v, int digits) {
     paths(centre_limited, "dk", "3");
     paths(centre_out, "dk", "6");
     paths(centre_out, "ov2", "3");
-    paths(s1, "dot p1", "4");
-    paths(s2, "dot p2", "4");
-    paths(ringed1, "dot dk", "7");
-    paths(ringed1, "dot p1", "3.5");
-    paths(ringed2, "dot dk", "7");
-    paths(ringed2, "dot p2", "3.5");
-    paths(outer, "dot dk", "10");
-    paths(outer, "dot ov2", "6");
+    paths(s1, "dot p1", "5");
+    paths(s2, "dot p2", "5");
+    paths(ringed1, "dot dk", "8");
+    paths(ringed1, "dot p1", "4");
+    paths(ringed2, "dot dk", "8");
+    paths(ringed2, "dot p2", "4");
+    paths(outer, "dot dk", "12");
+    paths(outer, "dot ov2", "7");
   } else {
     if (!centre.empty()) out += "<path class=\"ce\" d=\"" + centre + "\"/>";
     if (!outer.empty()) out += "<path class=\"sq\" d=\"" + outer + "\"/>";

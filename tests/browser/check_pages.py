@@ -194,7 +194,44 @@ def check_page(folder, label):
             fail("%s: v%d notes %r, not %r" % (label, i + 1, sec["notes"], variable["notes"]))
     print("%s: %d sections, %d figures found, %d console lines" %
           (label, len(dom.sections), checked, len(console_lines(log))))
+    dom.text = dom_text
+    dom.data = data
     return dom
+
+
+def check_meaning(dom, label):
+    """The 30-site page: the picture of every site (120 values drawn, the
+    planted outliers large), the outliers' table, the counts, the badge."""
+    text = dom.text
+    variable = dom.data["variables"][0]
+    outliers = variable["outliers"]
+    if '<figure class="sites">' not in text:
+        fail("%s: no picture of the sites" % label)
+    picture = text[text.find('<figure class="sites">'):]
+    picture = picture[:picture.find("</figure>")]
+    if "<script" in picture or "<image" in picture:
+        fail("%s: the picture holds a script or an image" % label)
+    drawn = picture.count("h0")
+    # Every value once (ringed and large ones twice: outline and fill), the
+    # key's four symbols (six paths) besides.
+    if drawn < 120:
+        fail("%s: %d dots drawn, fewer than the 120 values" % (label, drawn))
+    levels = sorted({o["level"] for o in outliers})
+    if levels != ["analytical", "geochemical", "sampling"]:
+        fail("%s: planted outliers at %s, not at every level" % (label, levels))
+    found = {(o["level"], o["site"]) for o in outliers}
+    for want in (("analytical", 4), ("sampling", 12), ("geochemical", 27)):
+        if want not in found:
+            fail("%s: planted outlier %s not found" % (label, want))
+    table = text[text.find('<table class="ol">'):]
+    table = table[:table.find("</table>")]
+    rows = table.count("<tr>") - 1
+    if rows != min(5, len(outliers)) + (1 if len(outliers) > 5 else 0):
+        fail("%s: %d rows in the outliers' table for %d outliers" % (label, rows, len(outliers)))
+    if 'class="fit' not in text:
+        fail("%s: no badge of fitness for purpose" % label)
+    print("%s: picture with %d dots, %d outliers listed, badge %s" %
+          (label, drawn, rows, variable["fit_for_purpose"]))
 
 
 def main():
@@ -221,13 +258,15 @@ def main():
     # 2. The pages, and the hostile names shown as their characters.
     check_page(os.path.join(out, "example"), "example")
     dom = check_page(os.path.join(out, "generated"), "generated")
+    check_meaning(check_page(os.path.join(out, "sites30"), "sites30"), "sites30")
     names = [s["h2"] for s in dom.sections.values()]
     for hostile in ("<script>alert(1)</script>", "<img src=x onerror=alert(1)>"):
         if hostile not in names:
             fail("generated: the name %s is not shown as text" % hostile)
 
     # 3. Screenshots, to be looked at.
-    for folder, shot in (("example", "report-1.png"), ("generated", "report-50.png")):
+    for folder, shot in (("example", "report-1.png"), ("generated", "report-50.png"),
+                         ("sites30", "report-30.png")):
         target = os.path.join(build, shot)
         if os.path.exists(target):
             os.remove(target)
