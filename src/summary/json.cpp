@@ -139,7 +139,8 @@ Json variable(const std::string& name, const VariableResult& v, float fit_share)
     levels.push_back(Json{{"level", level_names[i]},
                           {"passes", level.passes},
                           {"end", end_name(level.end)},
-                          {"cycle_length", level.cycle_length}});
+                          {"cycle_length", level.cycle_length},
+                          {"scale", number(v.robust.scale[i])}});
   }
   r["levels"] = std::move(levels);
   for (const DoubleColumn& col : robust_factor_columns)
