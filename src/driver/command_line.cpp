@@ -144,6 +144,8 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     t.results = summary.results.data();
     t.names = summary.names.data();
     t.variables = static_cast<int>(summary.results.size());
+    t.digits = o.digits;
+    t.fit_share = o.fit_share;
     std::vector<std::string> lines = console_summary(t);
     lines.emplace_back();
     put_lines(stdout, lines);
