@@ -512,16 +512,33 @@ void sites_picture(std::string& out, const VariableResult& v, int digits) {
   const std::vector<float>& centres = x.site_centres;
   if (!x.computed || centres.empty()) return;
   const bool every = !x.sites.empty();
-  // 1. The sites by their centre (not a number last), and the rank of each.
-  std::vector<int> order(centres.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const float ca = centres[static_cast<std::size_t>(a)], cb = centres[static_cast<std::size_t>(b)];
-    if (std::isnan(cb)) return !std::isnan(ca);
-    return ca < cb;
-  });
-  std::vector<int> rank(centres.size());
-  for (std::size_t r = 0; r < order.size(); ++r) rank[static_cast<std::size_t>(order[r])] = static_cast<int>(r);
+  // 1. The sites by their centre (not a number last): the rank of each
+  //    site drawn, and the centres in order.
+  std::vector<float> sorted;
+  sorted.reserve(centres.size());
+  for (const float c : centres)
+    if (!std::isnan(c)) sorted.push_back(c);
+  std::sort(sorted.begin(), sorted.end());
+  // A site's rank: the first place of its centre among the sorted ones
+  // (sites of equal centres side by side in the order of the table).
+  std::vector<int> rank;
+  if (every) {
+    std::vector<int> order(centres.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const float ca = centres[static_cast<std::size_t>(a)], cb = centres[static_cast<std::size_t>(b)];
+      if (std::isnan(cb)) return !std::isnan(ca);
+      return ca < cb;
+    });
+    rank.resize(centres.size());
+    for (std::size_t r = 0; r < order.size(); ++r) rank[static_cast<std::size_t>(order[r])] = static_cast<int>(r);
+  }
+  auto rank_of = [&](int site) {
+    if (every) return rank[static_cast<std::size_t>(site)];
+    const float c = centres[static_cast<std::size_t>(site)];
+    if (std::isnan(c)) return static_cast<int>(centres.size()) - 1;
+    return static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), c) - sorted.begin());
+  };
   // 2. The span of the values drawn.
   Picture p;
   p.n = static_cast<int>(centres.size());
@@ -551,7 +568,7 @@ void sites_picture(std::string& out, const VariableResult& v, int digits) {
   if (every) {
     for (std::size_t i = 0; i < x.sites.size(); ++i) {
       const SitePoint& site = x.sites[i];
-      const double cx = p.x(rank[i]);
+      const double cx = p.x(rank_of(static_cast<int>(i)));
       for (int k = 0; k < 4; ++k) {
         if (!inside(site.value[k])) continue;
         const int sample = k / 2;
@@ -568,15 +585,14 @@ void sites_picture(std::string& out, const VariableResult& v, int digits) {
   } else {
     const int points = std::min(centre_points, p.n);
     int finite_sites = 0;
-    for (const float c : centres) finite_sites += inside(c) ? 1 : 0;
+    for (const float c : sorted) finite_sites += inside(c) ? 1 : 0;
     for (int k = 0; k < points && finite_sites > 0; ++k) {
       const int r = points == 1 ? 0 : static_cast<int>(std::lround(static_cast<double>(k) * (finite_sites - 1) / (points - 1)));
-      centre += (k == 0 ? "M" : "L") + whole(p.x(r)) + " " +
-                whole(p.y(static_cast<double>(centres[static_cast<std::size_t>(order[static_cast<std::size_t>(r)])])));
+      centre += (k == 0 ? "M" : "L") + whole(p.x(r)) + " " + whole(p.y(static_cast<double>(sorted[static_cast<std::size_t>(r)])));
     }
     for (std::size_t k = 0; k < drawn; ++k) {
       const Outlier& o = x.outliers[k];
-      const double cx = p.x(rank[static_cast<std::size_t>(o.site - 1)]);
+      const double cx = p.x(rank_of(o.site - 1));
       for (int m = 0; m < o.value_count; ++m)
         if (inside(o.values[m])) dot(outer, cx, p.y(static_cast<double>(o.values[m])));
     }

@@ -78,6 +78,7 @@ constexpr std::string_view dumped_mark = "\"\\u0001\"";
 // its "outliers" key at `indent`.
 std::string outliers_lines(const RobustDetail& detail, std::size_t indent) {
   std::string out = "[\n";
+  out.reserve(detail.outliers.size() * 80 + 16);
   const std::string pad(indent + 2, ' ');
   for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
     const Outlier& o = detail.outliers[n];
@@ -97,11 +98,13 @@ void append_variable(std::string& out, const Json& j, const RobustDetail& detail
   std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
   const std::size_t at = text.find(dumped_mark);
   if (at != std::string::npos) text.replace(at, dumped_mark.size(), outliers_lines(detail, 2));
-  out += "    ";
-  for (const char c : text) {
-    out += c;
-    if (c == '\n') out += "    ";
+  out.reserve(out.size() + text.size() + text.size() / 8);
+  std::size_t from = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+    out.append("    ").append(text, from, end + 1 - from);
+    from = end + 1;
   }
+  out.append("    ").append(text, from, std::string::npos);
 }
 
 Json variable(const std::string& name, const VariableResult& v, float fit_share) {
