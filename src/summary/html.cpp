@@ -182,7 +182,6 @@ bool parts_of(const float* share, double (&parts)[3], double& sum) {
 }
 
 constexpr const char* part_classes[3] = {"g", "s", "a"};
-constexpr const char* level_titles[3] = {"Analytical", "Sampling", "Geochemical"};
 
 // 3. The stacked bar of the robust shares in the overview: a picture 100
 //    units wide, stretched to its box.
@@ -507,7 +506,7 @@ std::string whole(double x) { return integer_text(std::lround(x)); }
 
 void dot(std::string& path, double x, double y) { path += "M" + whole(x) + " " + whole(y) + "h0"; }
 
-void sites_picture(std::string& out, const VariableResult& v, int digits) {
+void sites_picture(std::string& out, const VariableResult& v) {
   const RobustDetail& x = v.detail;
   const std::vector<float>& centres = x.site_centres;
   if (!x.computed || centres.empty()) return;
@@ -635,7 +634,6 @@ void sites_picture(std::string& out, const VariableResult& v, int digits) {
            " sites): sample 1 left, sample 2 right. Ringed: limited by the robust analysis; large: outliers "
            "(listed below).</figcaption>";
   out += "</figure>";
-  (void)digits;
 }
 
 // 8. The outliers, largest first: at most listed_outliers rows, the rest
@@ -807,7 +805,7 @@ std::string report_html(const TableSummary& s) {
     shares_chart(out, v);
     uncertainty_chart(out, v);
     out += "</div></div>\n";
-    sites_picture(out, v, s.digits);
+    sites_picture(out, v);
     outliers_list(out, v, s.digits);
     out += "\n<p class=\"back\"><a href=\"#overview\">Back to the overview</a></p>\n</section>\n";
   }
