@@ -124,7 +124,8 @@ void notes_lines(std::vector<std::string>& lines, const ConsoleTable& t, const s
     }
     if (r.detail.computed && !r.detail.outliers.empty()) {
       const Outlier& o = r.detail.outliers.front();
-      std::string where = std::string(level_names[o.level]) + ", site " + integer_text(o.site);
+      std::string where = std::string(level_names[o.level]) + ", site " +
+                          (o.site >= 1 && o.site <= t.site_count ? shortest(t.site_ids[o.site - 1]) : integer_text(o.site));
       if (o.level == 0) where += " sample " + integer_text(o.sample);
       said.push_back(counted(static_cast<int>(r.detail.outliers.size()), "outlier", "outliers") + ", the largest " +
                      significant(o.size, std::min(t.digits, 3)) + " scales (" + where + ")");

@@ -49,6 +49,8 @@ struct ConsoleTable {
   int variables = 0;
   int digits = 4;           // significant digits of the figures
   float fit_share = 20.0f;  // the measurement share fit for purpose, percent
+  const float* site_ids = nullptr;  // each site's identifier, in the order of the table
+  int site_count = 0;               // of them; 0: a site is named by its place
 };
 
 // The lines, without line ends. Leaves the floating-point flags as it found

@@ -112,6 +112,8 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     summary.table_bytes = size_of(r.input);
     set_output_folder(folder);
     analyse_table(r);
+    // The sites' identifiers, by which the summary names the outliers.
+    for (int i = 1; i <= r.header.nsample; ++i) summary.site_ids.push_back(r.a2[i][r.header.ncol + 1][1]);
     // The two big tables are filled again for the next table: their memory
     // goes back to the system while the summary files are built.
     release_pages(&r.a2, sizeof r.a2);
@@ -146,6 +148,8 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     t.variables = static_cast<int>(summary.results.size());
     t.digits = o.digits;
     t.fit_share = o.fit_share;
+    t.site_ids = summary.site_ids.data();
+    t.site_count = static_cast<int>(summary.site_ids.size());
     std::vector<std::string> lines = console_summary(t);
     lines.emplace_back();
     put_lines(stdout, lines);

@@ -299,7 +299,7 @@ std::string tick(double x, int decimals) {
 
 // 5. The chart of U' of measurement: a bar for each analysis, with its
 //    interval as an error bar where one was computed.
-void uncertainty_chart(std::string& out, const VariableResult& v) {
+void uncertainty_chart(std::string& out, const VariableResult& v, int digits) {
   const double value[2] = {static_cast<double>(v.classical.urel[2]), static_cast<double>(v.robust.urel[2])};
   const Interval* ci[2] = {v.intervals.computed ? &v.intervals.urel_measurement : nullptr,
                            v.bootstrap.replicates > 0 ? &v.bootstrap.urel_measurement : nullptr};
@@ -343,7 +343,7 @@ void uncertainty_chart(std::string& out, const VariableResult& v) {
   for (int c = 0; c < 2; ++c) {
     const double y = row[c];
     if (!finite(value[c])) {
-      out += "<text x=\"" + px(left + 6) + "\" y=\"" + px(y + 4) + "\">" + rounded(value[c], 4) + "</text>";
+      out += "<text x=\"" + px(left + 6) + "\" y=\"" + px(y + 4) + "\">" + significant(value[c], digits) + "</text>";
       continue;
     }
     const double a = sx(0), b = sx(value[c]);
@@ -356,7 +356,7 @@ void uncertainty_chart(std::string& out, const VariableResult& v) {
              px(y + 7) + "M" + h + " " + px(y - 7) + "V" + px(y + 7) + "\"/>";
       label_x = std::max(label_x, sx(ci[c]->hi));
     }
-    out += "<text x=\"" + px(label_x + 6) + "\" y=\"" + px(y + 4) + "\">" + rounded(value[c], 3) +
+    out += "<text x=\"" + px(label_x + 6) + "\" y=\"" + px(y + 4) + "\">" + significant(value[c], digits) +
            "\u2009%</text>";
   }
   out += "</svg>";
@@ -642,7 +642,8 @@ constexpr std::size_t listed_outliers = 5;
 // Rows of the list of a table too large for the picture of every site.
 constexpr std::size_t listed_large = 3;
 
-void outliers_list(std::string& out, const VariableResult& v, int digits) {
+void outliers_list(std::string& out, const VariableResult& v, const TableSummary& s) {
+  const int digits = s.digits;
   const RobustDetail& x = v.detail;
   if (!x.computed) return;
   out += "<p class=\"oc\">Outliers (beyond 3 scales): analytical <b>" + integer_text(x.outlier_count[0]) +
@@ -653,7 +654,7 @@ void outliers_list(std::string& out, const VariableResult& v, int digits) {
   const std::size_t shown = std::min(x.sites.empty() ? listed_large : listed_outliers, x.outliers.size());
   for (std::size_t k = 0; k < shown; ++k) {
     const Outlier& o = x.outliers[k];
-    out += "<tr><td>" + std::string(robust_level_names[o.level]) + "<td>" + integer_text(o.site) + "<td>";
+    out += "<tr><td>" + std::string(robust_level_names[o.level]) + "<td>" + site_text(s, o.site) + "<td>";
     if (o.level == 0) out += integer_text(o.sample);
     out += "<td>";
     for (int m = 0; m < o.value_count; ++m) out += (m > 0 ? ", " : "") + significant(o.values[m], digits);
@@ -803,10 +804,10 @@ std::string report_html(const TableSummary& s) {
     figures_table(out, v, s);
     out += "<div class=\"side\">";
     shares_chart(out, v);
-    uncertainty_chart(out, v);
+    uncertainty_chart(out, v, s.digits);
     out += "</div></div>\n";
     sites_picture(out, v);
-    outliers_list(out, v, s.digits);
+    outliers_list(out, v, s);
     out += "\n<p class=\"back\"><a href=\"#overview\">Back to the overview</a></p>\n</section>\n";
   }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -76,13 +77,15 @@ constexpr std::string_view dumped_mark = "\"\\u0001\"";
 
 // The outliers of a variable, one compact object a line, as the array of
 // its "outliers" key at `indent`.
-std::string outliers_lines(const RobustDetail& detail, std::size_t indent) {
+std::string outliers_lines(const RobustDetail& detail, const std::vector<float>& ids, std::size_t indent) {
   std::string out = "[\n";
   out.reserve(detail.outliers.size() * 80 + 16);
   const std::string pad(indent + 2, ' ');
   for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
     const Outlier& o = detail.outliers[n];
     out += pad + "{\"level\":\"" + robust_level_names[o.level] + "\",\"site\":" + integer_text(o.site);
+    if (o.site >= 1 && static_cast<std::size_t>(o.site) <= ids.size())
+      out += ",\"site_id\":" + number_text(ids[static_cast<std::size_t>(o.site - 1)]);
     if (o.level == 0) out += ",\"sample\":" + integer_text(o.sample);
     out += ",\"values\":[";
     for (int k = 0; k < o.value_count; ++k) out += (k > 0 ? "," : "") + number_text(o.values[k]);
@@ -94,10 +97,10 @@ std::string outliers_lines(const RobustDetail& detail, std::size_t indent) {
 
 // A variable's text at the depth of the "variables" array (4 blanks), with
 // its outliers' lines in place.
-void append_variable(std::string& out, const Json& j, const RobustDetail& detail) {
+void append_variable(std::string& out, const Json& j, const RobustDetail& detail, const std::vector<float>& ids) {
   std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
   const std::size_t at = text.find(dumped_mark);
-  if (at != std::string::npos) text.replace(at, dumped_mark.size(), outliers_lines(detail, 2));
+  if (at != std::string::npos) text.replace(at, dumped_mark.size(), outliers_lines(detail, ids, 2));
   out.reserve(out.size() + text.size() + text.size() / 8);
   std::size_t from = 0;
   for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
@@ -210,7 +213,7 @@ std::string summary_json(const TableSummary& s) {
   out.resize(at);
   out += "[\n";
   for (std::size_t i = 0; i < s.results.size(); ++i) {
-    append_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail);
+    append_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, s.site_ids);
     out += i + 1 < s.results.size() ? ",\n" : "\n";
   }
   out += "  ]" + tail;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "report/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
 
@@ -27,6 +28,13 @@ bool analyses_differ(const VariableResult& v) {
   const double r = static_cast<double>(v.robust.urel[2]);
   if (!std::isfinite(c) || !std::isfinite(r) || !(c > 0.0) || !(r > 0.0)) return false;
   return c > differ_factor * r || r > differ_factor * c;
+}
+
+std::string site_text(const TableSummary& s, int site) {
+  const KeepFlags keep;
+  if (site >= 1 && static_cast<std::size_t>(site) <= s.site_ids.size())
+    return shortest(s.site_ids[static_cast<std::size_t>(site - 1)]);
+  return integer_text(site);
 }
 
 }  // namespace velmaro

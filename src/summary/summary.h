@@ -31,7 +31,14 @@ struct TableSummary {
   // removed.
   std::vector<std::string> names;
   std::vector<VariableResult> results;
+  // Each site's identifier as the table gives it, in the order of the table
+  // (empty where not known: the outliers then name a site by its place).
+  std::vector<float> site_ids;
 };
+
+// The text naming site `site` (from 1, in the order of the table): its
+// identifier where known, else its place.
+std::string site_text(const TableSummary& s, int site);
 
 // The name of variable i: names[i], or the record's field without its
 // trailing blanks (and NUL bytes, in a field never filled).

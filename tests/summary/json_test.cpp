@@ -235,5 +235,27 @@ TEST(SummaryJson, NotComputedAndFitness) {
   EXPECT_EQ(rows[3][at["fit_for_purpose"]], "no");
 }
 
+
+// An outlier names its site by its place in the table ("site") and, where
+// the run knows them, by the table's identifier ("site_id"), which the
+// report's list shows.
+TEST(SummaryJson, OutliersNameTheSiteIdentifier) {
+  TableSummary s = run_facts();
+  VariableResult v = plain(1.0f);
+  v.detail.computed = true;
+  Outlier o;
+  o.level = 0, o.site = 2, o.sample = 1, o.value_count = 2, o.values[0] = 1.5f, o.values[1] = 9.25f, o.size = 4.5;
+  v.detail.outliers = {o};
+  v.detail.outlier_count[0] = 1;
+  s.results = {v};
+  const Json without = Json::parse(summary_json(s))["variables"][0]["outliers"][0];
+  EXPECT_EQ(without, Json::parse(R"({"level":"analytical","site":2,"sample":1,"values":[1.5,9.25],"size":4.5})"));
+  s.site_ids = {101.0f, 205.5f};
+  const Json with = Json::parse(summary_json(s))["variables"][0]["outliers"][0];
+  EXPECT_EQ(with["site_id"], 205.5);
+  const std::string html = report_html(s);
+  EXPECT_NE(html.find("<tr><td>analytical<td>205.5<td>1<td>1.500, 9.250<td>4.50"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmaro
