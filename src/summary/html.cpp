@@ -670,12 +670,12 @@ void outliers_list(std::string& out, const VariableResult& v, const TableSummary
 void why_differ(std::string& out, const VariableResult& v) {
   if (!v.detail.computed || !analyses_differ(v)) return;
   const std::size_t n = v.detail.outliers.size();
-  out += "<p class=\"why\">Robust and classical U\u2032 differ because of ";
-  if (n == 1) out += "the outlier listed below.";
+  out += "<p class=\"why\">The robust U\u2032 differs from the classical because of ";
+  if (n == 0) out += "many moderately large differences (no residual beyond 3 scales).";
+  else if (n == 1) out += "the outlier listed below.";
   else if (n <= (v.detail.sites.empty() ? listed_large : listed_outliers))
     out += "the " + integer_text(n) + " outliers listed below.";
-  else if (n > 0) out += "the " + integer_text(n) + " outliers (the largest listed below).";
-  else out += "many moderately large differences (no residual beyond 3 scales).";
+  else out += "the " + integer_text(n) + " outliers (the largest listed below).";
   out += "</p>\n";
 }
 

@@ -189,5 +189,86 @@ TEST(ReportHtml, KeepsTheFlags) {
   EXPECT_EQ(fp_flags(), 0u);
 }
 
+
+// Why the robust U' differs from the classical, where it does by more than
+// a factor 1.5: its outliers, or many moderately large differences.
+TEST(ReportHtml, WhyRobustAndClassicalDiffer) {
+  struct Case {
+    float classical, robust;
+    int outliers;
+    const char* why;  // "" for no note
+  };
+  const Case cases[] = {
+      {30.0f, 10.0f, 1, "because of the outlier listed below."},
+      {30.0f, 10.0f, 3, "because of the 3 outliers listed below."},
+      {30.0f, 10.0f, 9, "because of the 9 outliers (the largest listed below)."},
+      {10.0f, 30.0f, 0, "because of many moderately large differences (no residual beyond 3 scales)."},
+      {14.9f, 10.0f, 2, ""},  // a factor 1.49
+      {30.0f, std::numeric_limits<float>::quiet_NaN(), 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TableSummary s = run_facts();
+    VariableResult v{};
+    v.sites = 10;
+    v.classical.urel[2] = c.classical;
+    v.robust.urel[2] = c.robust;
+    v.detail.computed = true;
+    v.detail.site_centres.assign(10, 1.0f);
+    Outlier o;
+    o.value_count = 1;
+    o.site = 1;
+    o.size = 4;
+    v.detail.outliers.assign(static_cast<std::size_t>(c.outliers), o);
+    s.results = {v};
+    const std::string html = report_html(s);
+    const std::string head = "<p class=\"why\">The robust U\u2032 differs from the classical ";
+    if (*c.why == '\0') {
+      EXPECT_EQ(html.find("<p class=\"why\">"), std::string::npos);
+    } else {
+      EXPECT_NE(html.find(head + c.why + "</p>"), std::string::npos);
+    }
+  }
+}
+
+// The picture of the sites: every site's values up to 200 sites, the
+// centres' line and the largest outliers above; nothing without a detail.
+TEST(ReportHtml, PictureOfTheSites) {
+  TableSummary s = run_facts();
+  VariableResult small{};
+  small.sites = 3;
+  small.detail.computed = true;
+  small.detail.site_centres = {1.0f, 3.0f, 2.0f};
+  for (int i = 0; i < 3; ++i) {
+    SitePoint p{};
+    for (float& x : p.value) x = static_cast<float>(i + 1);
+    p.centre = static_cast<float>(i + 1);
+    small.detail.sites.push_back(p);
+  }
+  small.detail.sites[1].value_mark[2] = 2;  // an outlier
+  small.detail.sites[2].value_mark[0] = 1;  // a limited value
+  VariableResult large{};
+  large.sites = 300;
+  large.detail.computed = true;
+  for (int i = 0; i < 300; ++i) large.detail.site_centres.push_back(static_cast<float>(i % 17));
+  Outlier o;
+  o.level = 2, o.site = 5, o.value_count = 1, o.values[0] = 40.0f, o.size = 9;
+  large.detail.outliers = {o};
+  VariableResult none{};
+  none.sites = 3;
+  s.results = {small, large, none};
+  const std::string html = report_html(s);
+  const std::string a = section(html, 1), b = section(html, 2), c = section(html, 3);
+  EXPECT_NE(a.find("<figure class=\"sites\">"), std::string::npos);
+  EXPECT_NE(a.find("<use href=\"#pk\"/>"), std::string::npos);
+  EXPECT_NE(a.find("class=\"dot ov2\""), std::string::npos);  // the outlier, drawn large
+  EXPECT_NE(a.find("class=\"dot p1\" stroke-width=\"4\""), std::string::npos);  // the limited one, ringed
+  EXPECT_NE(b.find("<use href=\"#lk\"/>"), std::string::npos);
+  EXPECT_NE(b.find("<path class=\"sq\" d=\"M"), std::string::npos);
+  EXPECT_EQ(b.find("class=\"dot p1\""), std::string::npos);   // no site's values
+  EXPECT_EQ(c.find("<figure class=\"sites\">"), std::string::npos);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmaro
