@@ -35,13 +35,19 @@ Json number(float x) {
   return d;
 }
 
-// The same as JSON text, without a tree: the shortest text, null, or
-// "inf" / "-inf" in quotes.
-std::string number_text(float x) {
-  const std::string t = shortest(x);
-  if (t == "nan") return "null";
-  if (t == "inf" || t == "-inf") return "\"" + t + "\"";
-  return t;
+// The same as JSON text, without a tree, appended: the shortest text,
+// null, or "inf" / "-inf" in quotes.
+void append_number(std::string& out, float x) {
+  char text[shortest_float_width];
+  const std::string_view t(text, static_cast<std::size_t>(shortest(text, x)));
+  if (t == "nan") out += "null";
+  else if (t == "inf" || t == "-inf") out.append("\"").append(t).append("\"");
+  else out.append(t);
+}
+
+void append_integer(std::string& out, int n) {
+  char text[16];
+  out.append(text, std::to_chars(text, text + sizeof text, n).ptr);
 }
 
 // A double figure (an interval's limit) to single precision, as in the CSV
@@ -83,13 +89,24 @@ std::string outliers_lines(const RobustDetail& detail, const std::vector<float>&
   const std::string pad(indent + 2, ' ');
   for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
     const Outlier& o = detail.outliers[n];
-    out += pad + "{\"level\":\"" + robust_level_names[o.level] + "\",\"site\":" + integer_text(o.site);
-    if (o.site >= 1 && static_cast<std::size_t>(o.site) <= ids.size())
-      out += ",\"site_id\":" + number_text(ids[static_cast<std::size_t>(o.site - 1)]);
-    if (o.level == 0) out += ",\"sample\":" + integer_text(o.sample);
+    out.append(pad).append("{\"level\":\"").append(robust_level_names[o.level]).append("\",\"site\":");
+    append_integer(out, o.site);
+    if (o.site >= 1 && static_cast<std::size_t>(o.site) <= ids.size()) {
+      out += ",\"site_id\":";
+      append_number(out, ids[static_cast<std::size_t>(o.site - 1)]);
+    }
+    if (o.level == 0) {
+      out += ",\"sample\":";
+      append_integer(out, o.sample);
+    }
     out += ",\"values\":[";
-    for (int k = 0; k < o.value_count; ++k) out += (k > 0 ? "," : "") + number_text(o.values[k]);
-    out += "],\"size\":" + number_text(static_cast<float>(o.size)) + "}";
+    for (int k = 0; k < o.value_count; ++k) {
+      if (k > 0) out += ',';
+      append_number(out, o.values[k]);
+    }
+    out += "],\"size\":";
+    append_number(out, static_cast<float>(o.size));
+    out += '}';
     out += n + 1 < detail.outliers.size() ? ",\n" : "\n";
   }
   return out + std::string(indent, ' ') + "]";
