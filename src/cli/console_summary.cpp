@@ -109,6 +109,16 @@ void notes_lines(std::vector<std::string>& lines, const ConsoleTable& t, const s
   if (t.sites < enough_sites)
     notes.push_back("note: only " + counted(t.sites, "site", "sites") + ", fewer than the " +
                     integer_text(enough_sites) + " recommended: the figures are rough");
+  // Site identifiers that repeat or go down: the table's lines may have been
+  // sorted or moved (in a spreadsheet) apart from their sites.
+  for (int i = 1; i < t.site_count; ++i) {
+    const float before = t.site_ids[i - 1], now = t.site_ids[i];
+    if (now > before) continue;
+    notes.push_back("note: site " + integer_text(i + 1) + " has the identifier " + shortest(now) + " after " +
+                    shortest(before) + (now == before ? " again" : "") +
+                    ": rows possibly out of order; each site's four lines must follow one another");
+    break;
+  }
   int with_notes = 0;
   for (int v = 0; v < t.variables; ++v) {
     const VariableResult& r = t.results[v];

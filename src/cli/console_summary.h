@@ -16,7 +16,8 @@
 // shows as "-", infinity as "Inf" or "-Inf".
 //
 // Then the notes that change what a user should do: a table of fewer than
-// 8 sites, and per variable (at most notes_shown of them, the rest
+// 8 sites, site identifiers that repeat or go down (rows possibly out of
+// order), and per variable (at most notes_shown of them, the rest
 // counted) a robust level ended by a cycle or the bound on its passes, its
 // outliers (their count and the largest) and a measurement not fit for
 // purpose.

@@ -111,6 +111,28 @@ TEST(ConsoleSummary, NotesThatChangeWhatToDo) {
   ConsoleTable m = summary_of(many, many_names);
   const std::vector<std::string> all = console_summary(m);
   EXPECT_EQ(all.back(), "note: 3 more variables with notes: see summary.csv and report.html");
+  // Site identifiers: increasing (gaps are fine), then one that repeats, one
+  // that goes down.
+  struct Ids {
+    std::vector<float> ids;
+    const char* note;  // "" for none
+  };
+  const Ids cases[] = {
+      {{1, 2, 5, 10}, ""},
+      {{1, 2, 2, 3}, "note: site 3 has the identifier 2 after 2 again: rows possibly out of order; each site's four lines must follow one another"},
+      {{101, 103, 102}, "note: site 3 has the identifier 102 after 103: rows possibly out of order; each site's four lines must follow one another"},
+  };
+  for (const Ids& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<VariableResult> one = {figures()};
+    const std::vector<std::string> one_name = {"Cu"};
+    ConsoleTable x = summary_of(one, one_name);
+    x.site_ids = c.ids.data();
+    x.site_count = static_cast<int>(c.ids.size());
+    const std::vector<std::string> got = console_summary(x);
+    if (*c.note == '\0') EXPECT_EQ(got.size(), 5u);
+    else EXPECT_EQ(got.back(), c.note);
+  }
 }
 
 TEST(ConsoleSummary, KAndPAsTyped) {
