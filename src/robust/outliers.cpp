@@ -37,12 +37,8 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
   const unsigned flags = fp_flags();
   const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
   const bool picture = nlabs <= picture_sites && nbatch == 2 && nreps == 2;
-  const RobustDetail before = {};
-  for (int level = 0; level < 3; ++level) {
-    out.residuals[level] = before.residuals[level];
-    out.limited[level] = before.limited[level];
-    out.outlier_count[level] = before.outlier_count[level];
-  }
+  // 1. Everything but the uncertainty factors starts anew.
+  for (int level = 0; level < 3; ++level) out.residuals[level] = out.limited[level] = out.outlier_count[level] = 0;
   out.outliers.clear();
   out.sites.clear();
   out.computed = true;
@@ -56,7 +52,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
 
   for (int i = 1; i <= nlabs; ++i) {
     SitePoint* p = picture ? &out.sites[static_cast<std::size_t>(i - 1)] : nullptr;
-    // 1. Analytical: the analyses of each sample about its centre.
+    // 2. Analytical: the analyses of each sample about its centre.
     for (int j = 1; j <= nbatch; ++j) {
       const double centre = static_cast<double>(r.batch[i][j]);
       double largest = -1.0;
@@ -75,7 +71,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
         ++out.outlier_count[0];
       }
     }
-    // 2. Sampling: the sample centres of each site about its centre.
+    // 3. Sampling: the sample centres of each site about its centre.
     const double centre = static_cast<double>(r.labs[i]);
     double largest = -1.0;
     for (int j = 1; j <= nbatch; ++j) {
@@ -92,7 +88,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
       out.outliers.push_back(o);
       ++out.outlier_count[1];
     }
-    // 3. Geochemical: the site's centre about the robust mean.
+    // 4. Geochemical: the site's centre about the robust mean.
     const double size = size_of(2, centre - static_cast<double>(r.am));
     const unsigned char mark = count(out, 2, size);
     if (size > outlier_size) {
@@ -111,7 +107,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
       p->site_mark = mark;
     }
   }
-  // 4. Largest first; equal sizes in the order of the table.
+  // 5. Largest first; equal sizes in the order of the table.
   std::sort(out.outliers.begin(), out.outliers.end(), [](const Outlier& a, const Outlier& b) {
     if (a.size != b.size) return a.size > b.size;
     if (a.site != b.site) return a.site < b.site;
