@@ -1,8 +1,11 @@
 #include "cli/console_summary.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/bits.h"
 #include "platform/fpenv.h"
@@ -53,52 +56,34 @@ void right_aligned(std::string& line, int width, std::string_view text) {
   line += text;
 }
 
-// A float in its column: the text layer's Fw.d field, "-" for NaN.
-void put_float(std::string& line, const Column& c, float x) {
-  pad(line, c.gap);
-  char field[32];
-  const std::uint32_t mag = bits_of(x) & 0x7fffffffu;
-  if (mag > 0x7f800000u) return right_aligned(line, c.width, not_a_number);
-  field_f(field, c.width, c.decimals, x);
-  line.append(field, static_cast<std::size_t>(c.width));
-}
-
-// A double in its column, rounded to nearest with ties to even as Fw.d
-// rounds a float: "-" for NaN, Inf or -Inf, asterisks when too wide.
-void put_double(std::string& line, const Column& c, double x) {
-  pad(line, c.gap);
+// A figure's text: its significant digits, "-" for NaN, "Inf" or "-Inf".
+std::string figure_text(double x, int digits) {
   std::uint64_t b;
   std::memcpy(&b, &x, sizeof b);
   const std::uint64_t mag = b & 0x7fffffffffffffffu;
   constexpr std::uint64_t infinity = 0x7ff0000000000000u;
-  if (mag > infinity) return right_aligned(line, c.width, not_a_number);
-  if (mag == infinity) return right_aligned(line, c.width, (b >> 63) != 0 ? "-Inf" : "Inf");
-  char text[400];  // the widest double in fixed point, with 2 decimals
-  const char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, c.decimals).ptr;
-  const int len = static_cast<int>(end - text);
-  if (len > c.width) {
-    line.append(static_cast<std::size_t>(c.width), '*');
-    return;
-  }
-  right_aligned(line, c.width, std::string_view(text, static_cast<std::size_t>(len)));
+  if (mag > infinity) return std::string(not_a_number);
+  if (mag == infinity) return (b >> 63) != 0 ? "-Inf" : "Inf";
+  return significant(x, digits);
 }
 
 std::string counted(int n, std::string_view one, std::string_view many) {
   return integer_text(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// The two title lines over the columns, the name column `name_width` wide.
-void title_lines(std::vector<std::string>& lines, int name_width, int shown_columns) {
+// The two title lines over the columns, the name column `name_width` wide
+// and each column widths[i].
+void title_lines(std::vector<std::string>& lines, int name_width, int shown_columns, const int* widths) {
   // 1. Group titles, centred over the columns of each group after its
   //    first gap (a one-column group's title right-aligned).
   std::string groups;
   pad(groups, name_width);
   for (int i = 0; i < shown_columns;) {
     const int g = columns[i].group;
-    int span = columns[i].width;
+    int span = widths[i];
     int n = 1;
     for (; i + n < shown_columns && columns[i + n].group == g; ++n)
-      span += columns[i + n].gap + columns[i + n].width;
+      span += columns[i + n].gap + widths[i + n];
     const std::string_view title = group_titles[g];
     const int room = span - static_cast<int>(title.size());
     pad(groups, columns[i].gap + (n == 1 ? room : room / 2));
@@ -113,9 +98,65 @@ void title_lines(std::vector<std::string>& lines, int name_width, int shown_colu
   pad(titles, name_width - static_cast<int>(titles.size()));
   for (int i = 0; i < shown_columns; ++i) {
     pad(titles, columns[i].gap);
-    right_aligned(titles, columns[i].width, columns[i].title);
+    right_aligned(titles, widths[i], columns[i].title);
   }
   lines.push_back(titles);
+}
+
+// The notes that change what a user should do, after the rows.
+void notes_lines(std::vector<std::string>& lines, const ConsoleTable& t, const std::vector<std::string>& names) {
+  constexpr int enough_sites = 8;
+  constexpr const char* level_names[3] = {"analytical", "sampling", "geochemical"};
+  std::vector<std::string> notes;
+  if (t.sites < enough_sites)
+    notes.push_back("note: only " + counted(t.sites, "site", "sites") + ", fewer than the " +
+                    integer_text(enough_sites) + " recommended: the figures are rough");
+  // A site name that an earlier site has too: the table's rows may have
+  // been sorted or moved (in a spreadsheet) apart from their sites.
+  std::unordered_map<std::string_view, int> first_site;
+  for (int i = 0; i < t.site_count; ++i) {
+    const auto seen = first_site.emplace(t.site_names[i], i + 1);
+    if (seen.second) continue;
+    notes.push_back("note: site " + integer_text(i + 1) + " has the name \"" + t.site_names[i] + "\" of site " +
+                    integer_text(seen.first->second) +
+                    " again: rows possibly out of order; each site's four rows must follow one another");
+    break;
+  }
+  int with_notes = 0;
+  for (int v = 0; v < t.variables; ++v) {
+    const VariableResult& r = t.results[v];
+    std::vector<std::string> said;
+    for (int k = 0; k < 3; ++k) {
+      const RobustLevel& level = r.robust.level[k];
+      if (level.end == LevelEnd::cycle)
+        said.push_back(std::string("robust ") + level_names[k] + " level ended in a cycle after " +
+                       counted(level.passes, "pass", "passes"));
+      if (level.end == LevelEnd::bound)
+        said.push_back(std::string("robust ") + level_names[k] + " level stopped at the bound of " +
+                       counted(level.passes, "pass", "passes"));
+    }
+    if (r.detail.computed && !r.detail.outliers.empty()) {
+      const Outlier& o = r.detail.outliers.front();
+      std::string where = std::string(level_names[o.level]) + ", site " +
+                          (o.site >= 1 && o.site <= t.site_count ? t.site_names[o.site - 1] : integer_text(o.site));
+      if (o.level == 0) where += " sample " + integer_text(o.sample);
+      said.push_back(counted(static_cast<int>(r.detail.outliers.size()), "outlier", "outliers") + ", the largest " +
+                     significant(o.size, std::min(t.digits, 3)) + " scales (" + where + ")");
+    }
+    const float share = r.robust.share[measurement];
+    if (fitness(r, t.fit_share) == Fitness::no)
+      said.push_back("not fit for purpose: measurement " + significant(share, t.digits) + " % of the variance, above " +
+                     shortest(t.fit_share) + " %");
+    if (said.empty()) continue;
+    if (++with_notes > notes_shown) continue;
+    std::string line = "note: " + names[static_cast<std::size_t>(v)] + ": ";
+    for (std::size_t k = 0; k < said.size(); ++k) line += (k > 0 ? "; " : "") + said[k];
+    notes.push_back(line);
+  }
+  if (with_notes > notes_shown)
+    notes.push_back("note: " + counted(with_notes - notes_shown, "more variable", "more variables") +
+                    " with notes: see summary.csv and report.html");
+  lines.insert(lines.end(), notes.begin(), notes.end());
 }
 
 std::vector<std::string> summary_lines(const ConsoleTable& t) {
@@ -155,28 +196,41 @@ std::vector<std::string> summary_lines(const ConsoleTable& t) {
     const int w = shown_width(names.back());
     if (w > name_width) name_width = w;
   }
-  // 4. Titles and rows.
-  title_lines(lines, name_width, shown_columns);
+  // 4. Every figure's text, then each column as wide as its widest text.
+  std::vector<std::string> cells(static_cast<std::size_t>(t.variables) * all_columns);
+  int widths[all_columns];
+  for (int i = 0; i < all_columns; ++i) widths[i] = columns[i].width;
   for (int v = 0; v < t.variables; ++v) {
     const VariableResult& r = t.results[v];
-    std::string row = names[static_cast<std::size_t>(v)];
-    pad(row, name_width - shown_width(row));
     const float values[value_columns] = {r.robust.eu_rel,   r.robust.urel[0],  r.robust.urel[1],
                                          r.robust.share[0], r.robust.share[1], r.robust.share[2],
                                          r.classical.urel[2]};
-    for (int i = 0; i < value_columns; ++i) put_float(row, columns[i], values[i]);
-    if (intervals != Intervals::none) {
-      Interval u;  // not computed: not a number
-      if (intervals == Intervals::bootstrap && r.bootstrap.replicates > 0) u = r.bootstrap.urel_measurement;
-      if (intervals == Intervals::classical && r.intervals.computed) u = r.intervals.urel_measurement;
-      put_double(row, columns[value_columns], u.lo);
-      put_double(row, columns[value_columns + 1], u.hi);
+    std::string* row = &cells[static_cast<std::size_t>(v) * all_columns];
+    for (int i = 0; i < value_columns; ++i) row[i] = figure_text(static_cast<double>(values[i]), t.digits);
+    Interval u;  // not computed: not a number
+    if (intervals == Intervals::bootstrap && r.bootstrap.replicates > 0) u = r.bootstrap.urel_measurement;
+    if (intervals == Intervals::classical && r.intervals.computed) u = r.intervals.urel_measurement;
+    // The interval's ends to single precision, as the summary files give them.
+    row[value_columns] = figure_text(static_cast<double>(static_cast<float>(u.lo)), t.digits);
+    row[value_columns + 1] = figure_text(static_cast<double>(static_cast<float>(u.hi)), t.digits);
+    for (int i = 0; i < shown_columns; ++i)
+      widths[i] = std::max(widths[i], static_cast<int>(row[i].size()));
+  }
+  // 5. Titles and rows.
+  title_lines(lines, name_width, shown_columns, widths);
+  for (int v = 0; v < t.variables; ++v) {
+    std::string row = names[static_cast<std::size_t>(v)];
+    pad(row, name_width - shown_width(row));
+    for (int i = 0; i < shown_columns; ++i) {
+      pad(row, columns[i].gap);
+      right_aligned(row, widths[i], cells[static_cast<std::size_t>(v) * all_columns + static_cast<std::size_t>(i)]);
     }
     lines.push_back(row);
   }
-  // 5. A long table names its columns once more at its end.
-  if (t.variables > titles_again_after) title_lines(lines, name_width, shown_columns);
-  // 6. The notes a user must see at once, a line each.
+  // 6. A long table names its columns once more at its end.
+  if (t.variables > titles_again_after) title_lines(lines, name_width, shown_columns, widths);
+  notes_lines(lines, t, names);
+  // 7. The notes on a variable's values and files, a line each.
   for (int v = 0; v < t.variables; ++v)
     for (const std::string& note : console_notes(t.results[v]))
       lines.push_back("note: " + names[static_cast<std::size_t>(v)] + ": " + note);

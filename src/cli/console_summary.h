@@ -11,12 +11,20 @@
 //   bootstrap of the robust U' when the sites were resampled, else the
 //   confidence interval of the classical U'.
 //
+// Every figure shows `digits` significant digits (the text layer's
+// significant), its column widened where a figure needs it; not a number
+// shows as "-", infinity as "Inf" or "-Inf".
+//
+// Then the notes that change what a user should do: a table of fewer than
+// 8 sites, site identifiers that repeat or go down (rows possibly out of
+// order), and per variable (at most notes_shown of them, the rest
+// counted) a robust level ended by a cycle or the bound on its passes, its
+// outliers (their count and the largest) and a measurement not fit for
+// purpose.
+//
 // Then a line for each note of console_notes (summary/summary.h):
 //   note: Fe2O3: files Fe2O32X.TXT and Fe2O32P.DAT, as an earlier variable's files
 //         have the stem Fe2O3 (letter case aside)
-//
-// A number that is not a number shows as "-", one too wide for its column as
-// asterisks. Every number is written by the text layer.
 #pragma once
 
 #include <string>
@@ -32,6 +40,8 @@ constexpr int name_width_max = 24;
 // Tables with more rows than this repeat the column titles under the rows,
 // where the console's last screen shows them.
 constexpr int titles_again_after = 40;
+// Variables whose notes the console shows; summary.csv holds every one.
+constexpr int notes_shown = 20;
 
 struct ConsoleTable {
   std::string_view table;   // as named on the command line
@@ -42,6 +52,10 @@ struct ConsoleTable {
   const VariableResult* results = nullptr;  // one a variable, in header order
   const std::string* names = nullptr;       // their full names from the header
   int variables = 0;
+  int digits = 4;           // significant digits of the figures
+  float fit_share = 20.0f;  // the measurement share fit for purpose, percent
+  const std::string* site_names = nullptr;  // each site's name as the table gives it, in its order
+  int site_count = 0;               // of them; 0: a site is named by its place
 };
 
 // The lines, without line ends. Leaves the floating-point flags as it found

@@ -14,7 +14,7 @@ namespace velmaro {
 
 namespace {
 
-enum class Id { cf, cl, output, quiet, no_report, bootstrap, seed, help, version, table };
+enum class Id { cf, cl, output, quiet, no_report, bootstrap, seed, fit_share, digits, help, version, table };
 
 // The options, laid out like the help lists them.
 struct Rule {
@@ -32,6 +32,8 @@ constexpr Rule rules[] = {
     {0,       "no-report",       false, Id::no_report},
     {0,       "bootstrap",       true,  Id::bootstrap},
     {0,       "seed",            true,  Id::seed},
+    {0,       "fit-share",       true,  Id::fit_share},
+    {0,       "digits",          true,  Id::digits},
     {'h',     "help",            false, Id::help},
     {0,       "version",         false, Id::version},
     // how the tables are read: cli/table_options.h
@@ -152,6 +154,16 @@ void apply(State& st, const Rule& rule, std::string_view option, std::string_vie
       if (!read_whole(value, std::numeric_limits<std::uint64_t>::max(), o.seed))
         error = std::string(option) +
                 ": the seed must be a whole number from 0 to 18446744073709551615, not " +
+                quoted(value);
+      break;
+    case Id::fit_share:
+      read_float(option, value, hundred_bits,
+                 "the measurement share fit for purpose must be above 0 and below 100 (percent)", "20",
+                 o.fit_share, error);
+      break;
+    case Id::digits:
+      if (!read_whole(value, 9, o.digits) || o.digits < 2)
+        error = std::string(option) + ": the significant digits must be a whole number from 2 to 9, not " +
                 quoted(value);
       break;
     case Id::help: st.help = true; break;

@@ -33,6 +33,8 @@ struct Options {
   bool report = true;  // false with --no-report: no summary.csv, summary.json, report.html
   int bootstrap = 0;   // resamplings of the sites, at most max_bootstrap; 0: no bootstrap
   std::uint64_t seed = default_seed;
+  float fit_share = 20.0f;  // --fit-share: the measurement share fit for purpose, %, above 0 and below 100
+  int digits = 4;           // --digits: significant digits of the report and the console, 2 to 9
   std::vector<std::string> tables;  // in the order given, at least one
   // How the tables are read (cli/table_options.h): --layout, --site,
   // --sample, --analysis, --name, --variables, --separator, --decimal.

@@ -94,11 +94,15 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   summary.date_time_utc = utc_timestamp();
   summary.k = o.cf;
   summary.p = o.cl;
+  summary.fit_share = o.fit_share;
+  summary.digits = o.digits;
 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   r.cf = o.cf;
   r.cl = o.cl;
   r.keep_stems_apart = true;
+  r.phase2.details = true;
+  r.phase2.robust_logs = o.report;
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
     v.files = own_files(r.stems[summary.results.size()]);
     v.too_small = squares_underflow(d);
@@ -183,6 +187,8 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   if (!partial.empty()) remove_folder(partial);
   r.phase2.hook = nullptr;
   r.keep_stems_apart = false;
+  r.phase2.details = false;
+  r.phase2.robust_logs = false;
 
   if (read_refused) put_lines(stderr, table_refusal_lines(table, read));
   else if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
@@ -198,6 +204,10 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     t.results = summary.results.data();
     t.names = summary.names.data();
     t.variables = static_cast<int>(summary.results.size());
+    t.digits = o.digits;
+    t.fit_share = o.fit_share;
+    t.site_names = summary.sites.data();
+    t.site_count = static_cast<int>(summary.sites.size());
     std::vector<std::string> lines = console_summary(t);
     for (const std::string& note : summary.table_notes) lines.push_back("note: " + note);
     lines.emplace_back();

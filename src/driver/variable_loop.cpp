@@ -9,6 +9,7 @@
 #include "report/blocks.h"
 #include "report/lines.h"
 #include "report/result_lines.h"
+#include "robust/outliers.h"
 #include "staging/workfiles.h"
 
 namespace velmaro {
@@ -99,6 +100,46 @@ struct Loop {
     }
     rivada_lanes(d, r, w, s.analysed, p.lanes);
     for (int k = 0; k < s.analysed; ++k) robust_figures(*r[k], *w[k], cf, s.result[k].robust);
+    for (int k = 0; k < s.analysed; ++k) {
+      if (p.details) robust_detail(s.design[k], s.anova[k], s.result[k].robust, s.result[k].detail);
+      no_ufactors(s.result[k].detail);
+    }
+    if (p.robust_logs) robust_of_logs(s);
+  }
+
+  // The robust analysis of the natural logarithms of the group's variables
+  // whose values are all above zero, side by side, from the classical
+  // analysis of the same logarithms: their robust uncertainty factors.
+  void robust_of_logs(VariableGroup& s) {
+    const Design* d[group_size];
+    Anova* r[group_size];
+    RobustWork* w[group_size];
+    int of[group_size];
+    int n = 0;
+    for (int k = 0; k < s.analysed; ++k) {
+      if (s.result[k].classical.nonpositive_values != 0) continue;
+      const Design& from = s.design[k];
+      Design& to = p.log_design[n];
+      to.nlabs = from.nlabs;
+      to.nbatch = from.nbatch;
+      to.nreps = from.nreps;
+      for (int i = 1; i <= from.nlabs; ++i)
+        for (int j = 1; j <= from.nbatch; ++j)
+          for (int l = 1; l <= from.nreps; ++l) to.data[i][j][l] = from.dataln[i][j][l];
+      anova(to, p.log_anova[n]);
+      d[n] = &to;
+      r[n] = &p.log_anova[n];
+      w[n] = &p.work[n];
+      of[n] = k;
+      ++n;
+    }
+    if (n == 0) return;
+    rivada_lanes(d, r, w, n, p.lanes);
+    for (int m = 0; m < n; ++m) {
+      RobustResult logs;
+      robust_figures(*r[m], *w[m], cf, logs);
+      robust_ufactors(logs, cf, s.result[of[m]].detail);
+    }
   }
 
   // Writes group g's variables, in the order of the run; a stop met in

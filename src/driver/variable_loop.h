@@ -51,6 +51,15 @@ struct Phase2 {
   RobustWork work[group_size];
   Written written;    // what the work files were written from
   VariableHook hook;  // may be empty
+  // The robust analysis's outliers, read from its last pass into each
+  // record's detail by the second core (command-line mode).
+  bool details = false;
+  // The robust analysis of the logarithms too, for the robust uncertainty
+  // factors (command-line mode), of the variables whose values are all
+  // above zero: its designs and results, filled by the second core.
+  bool robust_logs = false;
+  Design log_design[group_size];
+  Anova log_anova[group_size];
 };
 
 // For every variable, in header order: reads its name and its two output

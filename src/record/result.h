@@ -3,6 +3,8 @@
 // behind the figures. The analyses fill it; every writer only reads it.
 #pragma once
 
+#include <vector>
+
 namespace velmaro {
 
 // Name characters of a variable in the reports.
@@ -51,6 +53,48 @@ struct RobustResult {
   float u_site;            // uncertainty of the mean of a site's four measurements
   float eu_site_rel;       // its expanded relative form, %
   RobustLevel level[3];    // analytical, sampling, geochemical
+  float scale[3];          // the scale each level ended with
+};
+
+// A residual of the robust analysis's last pass beyond three of its level's
+// scales: an analysis far from its sample's centre (analytical), a sample
+// centre far from its site's (sampling), a site centre far from the robust
+// mean (geochemical).
+struct Outlier {
+  int level = 0;           // 0 analytical, 1 sampling, 2 geochemical
+  int site = 0;            // from 1, in the order of the table
+  int sample = 0;          // from 1 at the analytical level; 0 otherwise
+  int value_count = 0;     // values[]: the sample's analyses, the site's
+  float values[2] = {};    // sample centres, or the site's centre alone
+  double size = 0;         // |residual| / (sqrt((m - 1)/m) x scale)
+};
+
+// What one site shows in the picture of a table's sites: its four values,
+// its sample and site centres, and how far out each residual lies (0
+// within 1.5 scales, 1 limited, 2 an outlier).
+struct SitePoint {
+  float value[4];          // sample 1 analyses 1 and 2, sample 2 analyses 1 and 2
+  float sample_centre[2];
+  float centre;
+  unsigned char value_mark[4];
+  unsigned char sample_mark[2];
+  unsigned char site_mark;
+};
+
+// The robust analysis read back at its last pass (command-line mode): its
+// outliers and limited values from its own last scales and centres, the
+// sites for the picture, and the robust uncertainty factors from the
+// analysis of the logarithms.
+struct RobustDetail {
+  bool computed = false;
+  int residuals[3] = {};        // residuals of each level
+  int limited[3] = {};          // of them beyond 1.5 scales: limited by the last pass
+  int outlier_count[3] = {};    // groups with a residual beyond 3 scales
+  std::vector<Outlier> outliers;        // largest first
+  std::vector<float> site_centres;      // every site's robust centre, by site
+  std::vector<SitePoint> sites;         // every site, for tables of up to picture_sites
+  double ufactor[3] = {__builtin_nan(""), __builtin_nan(""), __builtin_nan("")};  // sampling, analytical, measurement
+  bool ufactor_computed = false;
 };
 
 // An interval [lo, hi]; not a number where it was not computed.
@@ -105,6 +149,7 @@ struct VariableResult {
   BootstrapIntervals bootstrap;  // command-line mode, on request
   OwnFiles files;                // command-line mode
   TooSmall too_small = TooSmall::no;  // command-line mode
+  RobustDetail detail;           // command-line mode
 };
 
 }  // namespace velmaro

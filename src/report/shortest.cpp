@@ -60,4 +60,49 @@ std::string shortest(double x) {
   return std::string(out, static_cast<std::size_t>(shortest(out, x)));
 }
 
+std::string significant(double x, int digits) {
+  // 1. The special texts, by the bits.
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  const std::uint64_t magnitude = b & 0x7fffffffffffffffu;
+  if (magnitude > 0x7ff0000000000000u) return "NaN";
+  if (magnitude == 0x7ff0000000000000u) return (b >> 63) != 0 ? "-Infinity" : "Infinity";
+  if (magnitude == 0) return "0";
+  // 2. The rounded digits and their exponent: d.ddde+XX.
+  if (digits < 1) digits = 1;
+  if (digits > 17) digits = 17;
+  const unsigned flags = fp_flags();
+  char text[40];
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, digits - 1);
+  fp_restore(flags);
+  const std::string_view all(text, static_cast<std::size_t>(r.ptr - text));
+  const std::size_t e_at = all.find('e');
+  int exponent = 0;
+  std::from_chars(all.data() + e_at + (all[e_at + 1] == '+' ? 2 : 1), all.data() + all.size(), exponent);
+  if (exponent < -5 || exponent >= 15) return std::string(all);
+  // 3. Plain form: the digits with the point where the exponent puts it.
+  std::string out;
+  if ((b >> 63) != 0) out += '-';
+  std::string d;
+  for (const char c : all.substr(0, e_at))
+    if (c >= '0' && c <= '9') d += c;
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += d;
+    return out;
+  }
+  const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+  if (d.size() <= whole) {
+    out += d;
+    out.append(whole - d.size(), '0');
+    return out;
+  }
+  out += d.substr(0, whole);
+  out += '.';
+  out += d.substr(whole);
+  return out;
+}
+
 }  // namespace velmaro

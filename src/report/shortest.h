@@ -30,6 +30,18 @@ int shortest(char* out, double x);
 std::string shortest(float x);
 std::string shortest(double x);
 
+// A number to `digits` significant digits (1 to 17), rounded from its exact
+// binary value to nearest, exact ties to even (std::to_chars), for reading:
+// plain decimal form with its significant trailing zeros, the exponent form
+// below 1e-5 and from 1e15 on; "NaN", "Infinity" and "-Infinity" as the
+// text reports write them; zero is "0". A float is rounded from its own
+// value, not from its shortest text (9.9995f is 9.99950027...):
+//   (54.42708f, 4) -> "54.43"     (9.9995f, 4) -> "10.00"   (0.125, 2) -> "0.12"
+//   (12577113, 4) -> "12580000"   (2.5, 4) -> "2.500"        (1e-7f, 3) -> "1.00e-07"
+// The floating-point flags are left as they were.
+std::string significant(double x, int digits);
+inline std::string significant(float x, int digits) { return significant(static_cast<double>(x), digits); }
+
 // The decimal text of a whole number: 4001 -> "4001".
 template <class Int>
 std::string integer_text(Int n) {

@@ -275,6 +275,7 @@ void rivada_lanes(const Design* const d[], Anova* const r[], RobustWork* const w
   geochemical_level(d, r, w, lanes, lw);
   for (int k = 0; k < count; ++k) {
     as[k][2] = lanes.as[k];
+    for (int level = 0; level < 3; ++level) w[k]->scale[level] = as[k][level];
     robust_components(*d[k], *r[k], as[k]);
   }
 }

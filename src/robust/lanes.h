@@ -28,8 +28,8 @@ struct LaneWork {
 
 // Runs rivada(*d[k], *r[k], *w[k]) for k from 0 to count - 1 (count from 1
 // to 4) side by side. Afterwards r[k] holds what rivada leaves there (batch,
-// labs, am, mse, msb, msl, se, sb, sl, sm, smo) and w[k].level how its
-// levels ended, with the same bits; w[k]'s other members are only work
+// labs, am, mse, msb, msl, se, sb, sl, sm, smo) and w[k].level and w[k].scale how its
+// levels ended and their last scales, with the same bits; w[k]'s other members are only work
 // space. On entry r[k] holds anova's results for d[k], as for rivada, and
 // every d[k] has the same nlabs, nbatch and nreps.
 //

@@ -257,6 +257,7 @@ void rivada(const Design& d, Anova& r, RobustWork& w) {
   as[0] = analytical_level(d, r, w);
   as[1] = sampling_level(d, r, w);
   as[2] = geochemical_level(d, r, w);
+  for (int k = 0; k < 3; ++k) w.scale[k] = as[k];
   robust_components(d, r, as);
 }
 
@@ -286,7 +287,10 @@ void robust_figures(const Anova& r, const RobustWork& w, float cf, RobustResult&
   // The mean of a site's four measurements.
   out.u_site = u / root2;
   out.eu_site_rel = ((u / root2) * (100.0f * cf)) / r.am;
-  for (int k = 0; k < 3; ++k) out.level[k] = w.level[k];
+  for (int k = 0; k < 3; ++k) {
+    out.level[k] = w.level[k];
+    out.scale[k] = w.scale[k];
+  }
 }
 
 }  // namespace velmaro

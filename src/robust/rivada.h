@@ -30,8 +30,10 @@ struct RobustWork {
   // The states of the level in hand: its scale and all its centres.
   float state_scale[remembered_states + 1];
   float state_centres[remembered_states + 1][mlabs * mbatch];
-  // How the analytical, sampling and geochemical level ended.
+  // How the analytical, sampling and geochemical level ended, and the
+  // scale each ended with (the scale of its last pass).
   RobustLevel level[3];
+  float scale[3];
 };
 
 // Takes the classical sample means (batch) as start centres and the

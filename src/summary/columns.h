@@ -107,6 +107,19 @@ inline constexpr DoubleColumn bootstrap_columns[] = {
     {"r_share_analytical_hi",  "share_analytical_pct",  "hi", [](const VariableResult& v) { return v.bootstrap.share_analytical.hi; }},
 };
 
+// The robust uncertainty factors from the robust analysis of the
+// logarithms (command-line mode, values all above zero), beside the
+// classical c_ufactor_ columns.
+inline constexpr DoubleColumn robust_factor_columns[] = {
+    {"r_ufactor_sampling",     "ufactor_sampling",    "", [](const VariableResult& v) { return v.detail.ufactor[0]; }},
+    {"r_ufactor_analytical",   "ufactor_analytical",  "", [](const VariableResult& v) { return v.detail.ufactor[1]; }},
+    {"r_ufactor_measurement",  "ufactor_measurement", "", [](const VariableResult& v) { return v.detail.ufactor[2]; }},
+};
+
+// The counts of outliers per level (beyond 3 scales), then fit_for_purpose.
+inline constexpr std::string_view outlier_count_columns[3] = {
+    "r_outliers_analytical", "r_outliers_sampling", "r_outliers_geochemical"};
+
 // The JSON key of a figure column: its name without "c_" or "r_".
 constexpr std::string_view json_key(std::string_view column) { return column.substr(2); }
 

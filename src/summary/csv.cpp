@@ -33,6 +33,9 @@ std::string summary_csv(const TableSummary& s) {
   out += "variable,sites,k,confidence_pct";
   for (const FloatColumn& c : classical_columns) (out += ',') += c.name;
   for (const FloatColumn& c : robust_columns) (out += ',') += c.name;
+  for (const DoubleColumn& c : robust_factor_columns) (out += ',') += c.name;
+  for (const std::string_view c : outlier_count_columns) (out += ',') += c;
+  out += ",fit_for_purpose";
   for (const DoubleColumn& c : interval_columns) (out += ',') += c.name;
   for (const DoubleColumn& c : bootstrap_columns) (out += ',') += c.name;
   out += ",bootstrap_replicates,bootstrap_seed,notes\n";
@@ -48,6 +51,17 @@ std::string summary_csv(const TableSummary& s) {
     float_cell(out, v.cl);
     for (const FloatColumn& c : classical_columns) float_cell(out += ',', c.get(v));
     for (const FloatColumn& c : robust_columns) float_cell(out += ',', c.get(v));
+    // The robust factors and the outliers: empty cells where they were not
+    // computed.
+    for (const DoubleColumn& c : robust_factor_columns) {
+      out += ',';
+      if (v.detail.ufactor_computed) double_cell(out, c.get(v));
+    }
+    for (int level = 0; level < 3; ++level) {
+      out += ',';
+      if (v.detail.computed) out += std::to_string(v.detail.outlier_count[level]);
+    }
+    (out += ',') += fitness_text(fitness(v, s.fit_share));
     // 3. Intervals: empty cells where they were not computed.
     for (const DoubleColumn& c : interval_columns) {
       out += ',';

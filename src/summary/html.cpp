@@ -75,6 +75,17 @@ text{font-size:11px;fill:var(--ink)}
 .fig .ci{color:var(--mut)}
 .fig i{font-style:normal}
 .fig small{font-weight:400}
+.why{margin:0 0 14px;padding:6px 14px;border-left:4px solid var(--ink);background:var(--soft)}
+.fit{display:inline-block;padding:0 8px;border-radius:10px;font-size:12px;font-weight:700;line-height:20px;border:1.5px solid var(--ink);white-space:nowrap}
+.fit.nf{background:var(--ink);color:#fff}
+.oc{margin:12px 0 4px}.ol{margin-top:4px}
+.ol td{font-variant-numeric:tabular-nums}
+.ol td:last-child{font-weight:700}
+.sites{margin:14px 0 0}
+.sites svg{display:block;width:100%;max-width:940px;height:auto}
+.p1{stroke:var(--geo)}.p2{stroke:var(--smp)}
+.dk{stroke:var(--ink)}.wh{stroke:#fff}.ov2{stroke:var(--rob)}.ce{stroke:var(--ink);stroke-width:1.5;fill:none}.cq{stroke:var(--rob);stroke-width:3}
+.dot{fill:none;stroke-linecap:round}.sq{fill:none;stroke:var(--rob);stroke-width:7;stroke-linecap:square}
 .notes{margin:0 0 16px;padding:8px 14px 8px 32px;background:var(--tint);border-left:4px solid var(--rob)}
 .back{margin:12px 0 0;font-size:12px}
 footer{margin-top:36px;padding-top:12px;border-top:1px solid var(--line);font-size:12px;color:var(--mut)}
@@ -98,16 +109,11 @@ thead{display:table-header-group}
 tr,figure,.notes{break-inside:avoid}
 })";
 
-// 2. Numbers. A figure shows its shortest text, as in summary.csv (not a
-//    number and infinity as the text reports write them); an interval end
-//    shows four significant digits, with the exact text as its title.
-void figure(std::string& out, float x) {
-  const std::string t = shortest(x);
-  if (t == "nan") out += "NaN";
-  else if (t == "inf") out += "Infinity";
-  else if (t == "-inf") out += "-Infinity";
-  else out += t;
-}
+// 2. Numbers. A figure shows the run's significant digits (4 unless
+//    --digits says otherwise), rounded from its single-precision value (not
+//    a number and infinity as the text reports write them); summary.csv
+//    holds every digit.
+void figure(std::string& out, float x, int digits) { out += significant(x, digits); }
 
 bool finite(double x) { return std::isfinite(x); }
 
@@ -134,27 +140,20 @@ std::string pct(double x) {
 // library.
 double single(double x) { return static_cast<double>(static_cast<float>(x)); }
 
-// A single double: four significant digits, the exact text as its title.
-void interval_end(std::string& out, double wide) {
-  const double x = single(wide);
-  if (!finite(x)) {
-    out += rounded(x, 4);
-    return;
-  }
-  out += "<i title=\"" + shortest(static_cast<float>(x)) + "\">" + rounded(x, 4) + "</i>";
+// A single double, and an interval cell (or an empty one): to the run's
+// significant digits, like every figure of the page (summary.csv holds
+// every digit).
+void interval_end(std::string& out, double wide, int digits) {
+  out += significant(static_cast<float>(single(wide)), digits);
 }
 
-// An interval cell, or an empty one: both ends with four significant
-// digits, their exact texts as the cell's title.
-void interval_cell(std::string& out, const Interval* ci) {
+void interval_cell(std::string& out, const Interval* ci, int digits) {
   if (ci == nullptr) {
     out += "<td>";
     return;
   }
-  const float lo = static_cast<float>(ci->lo);
-  const float hi = static_cast<float>(ci->hi);
-  out += "<td class=\"ci\" title=\"" + shortest(lo) + " \u2013 " + shortest(hi) + "\">" +
-         rounded(static_cast<double>(lo), 4) + " \u2013 " + rounded(static_cast<double>(hi), 4);
+  out += "<td class=\"ci\">" + significant(static_cast<float>(ci->lo), digits) + " \u2013 " +
+         significant(static_cast<float>(ci->hi), digits);
 }
 
 void name_html(std::string& out, const std::string& name) {
@@ -218,6 +217,18 @@ constexpr std::string_view chart_parts =
     "<text x=\"228\" y=\"224\">Robust</text></g></g>"
     "<g id=\"uk\" class=\"t\"><text y=\"12\">U\u2032 of measurement, %</text>"
     "<text y=\"50\">Classical</text><text y=\"88\">Robust</text></g>"
+    "<g id=\"pk\"><text class=\"t\" y=\"16\">The sites</text>"
+    "<path class=\"dot p1\" stroke-width=\"5\" d=\"M100 12h0\"/>"
+    "<path class=\"dot p2\" stroke-width=\"5\" d=\"M180 12h0\"/>"
+    "<path class=\"dot dk\" stroke-width=\"8\" d=\"M260 12h0\"/><path class=\"dot p1\" stroke-width=\"4\" d=\"M260 12h0\"/>"
+    "<path class=\"dot dk\" stroke-width=\"12\" d=\"M440 12h0\"/><path class=\"dot ov2\" stroke-width=\"7\" d=\"M440 12h0\"/>"
+    "<path class=\"ce\" d=\"M590 12h12\"/>"
+    "<text x=\"107\" y=\"16\">sample 1</text><text x=\"187\" y=\"16\">sample 2</text>"
+    "<text x=\"268\" y=\"16\">limited (beyond 1.5 scales)</text><text x=\"450\" y=\"16\">outlier (beyond 3)</text>"
+    "<text x=\"607\" y=\"16\">site\u2019s robust centre</text></g>"
+    "<g id=\"lk\"><text class=\"t\" y=\"16\">The sites</text><path class=\"ce\" d=\"M100 12h16\"/>"
+    "<text x=\"122\" y=\"16\">the sites\u2019 robust centres, lowest to highest</text><path class=\"sq\" "
+    "d=\"M380 12h0\"/><text x=\"390\" y=\"16\">the largest outliers, at their sites (listed below)</text></g>"
     "</defs></svg>\n";
 
 // 4. The chart of the variance shares: the classical column beside the
@@ -288,7 +299,7 @@ std::string tick(double x, int decimals) {
 
 // 5. The chart of U' of measurement: a bar for each analysis, with its
 //    interval as an error bar where one was computed.
-void uncertainty_chart(std::string& out, const VariableResult& v) {
+void uncertainty_chart(std::string& out, const VariableResult& v, int digits) {
   const double value[2] = {static_cast<double>(v.classical.urel[2]), static_cast<double>(v.robust.urel[2])};
   const Interval* ci[2] = {v.intervals.computed ? &v.intervals.urel_measurement : nullptr,
                            v.bootstrap.replicates > 0 ? &v.bootstrap.urel_measurement : nullptr};
@@ -332,7 +343,7 @@ void uncertainty_chart(std::string& out, const VariableResult& v) {
   for (int c = 0; c < 2; ++c) {
     const double y = row[c];
     if (!finite(value[c])) {
-      out += "<text x=\"" + px(left + 6) + "\" y=\"" + px(y + 4) + "\">" + rounded(value[c], 4) + "</text>";
+      out += "<text x=\"" + px(left + 6) + "\" y=\"" + px(y + 4) + "\">" + significant(value[c], digits) + "</text>";
       continue;
     }
     const double a = sx(0), b = sx(value[c]);
@@ -345,7 +356,7 @@ void uncertainty_chart(std::string& out, const VariableResult& v) {
              px(y + 7) + "M" + h + " " + px(y - 7) + "V" + px(y + 7) + "\"/>";
       label_x = std::max(label_x, sx(ci[c]->hi));
     }
-    out += "<text x=\"" + px(label_x + 6) + "\" y=\"" + px(y + 4) + "\">" + rounded(value[c], 3) +
+    out += "<text x=\"" + px(label_x + 6) + "\" y=\"" + px(y + 4) + "\">" + significant(value[c], digits) +
            "\u2009%</text>";
   }
   out += "</svg>";
@@ -367,6 +378,7 @@ struct Table {
   std::string& out;
   bool ci;  // a column of classical intervals
   bool bs;  // a column of bootstrap intervals
+  int digits;
 
   void group(const char* title) {
     out += "<tr class=\"h\"><th colspan=\"" + std::to_string(3 + (ci ? 1 : 0) + (bs ? 1 : 0)) + "\">";
@@ -376,29 +388,36 @@ struct Table {
     out += "<tr><th>";
     out += label;
     out += "<td>";
-    if (c != nullptr) figure(out, *c);
-    if (ci) interval_cell(out, c_ci);
+    if (c != nullptr) figure(out, *c, digits);
+    if (ci) interval_cell(out, c_ci, digits);
     out += "<td>";
-    if (r != nullptr) figure(out, *r);
-    if (bs) interval_cell(out, r_ci);
+    if (r != nullptr) figure(out, *r, digits);
+    if (bs) interval_cell(out, r_ci, digits);
+  }
+  // A row of the robust column alone, given as its text.
+  void row_text(const std::string& label, const std::string& r) {
+    out += "<tr><th>" + label + "<td>";
+    if (ci) out += "<td>";
+    out += "<td>" + r;
+    if (bs) out += "<td>";
   }
   void row_double(const char* label, double c) {
     out += "<tr><th>";
     out += label;
     out += "<td>";
-    interval_end(out, c);
+    interval_end(out, c, digits);
     if (ci) out += "<td>";
     out += "<td>";
     if (bs) out += "<td>";
   }
 };
 
-void figures_table(std::string& out, const VariableResult& v) {
+void figures_table(std::string& out, const VariableResult& v, const TableSummary& s) {
   const ClassicalResult& c = v.classical;
   const RobustResult& r = v.robust;
   const ClassicalIntervals* ci = v.intervals.computed ? &v.intervals : nullptr;
   const BootstrapIntervals* bs = v.bootstrap.replicates > 0 ? &v.bootstrap : nullptr;
-  Table t{out, ci != nullptr, bs != nullptr};
+  Table t{out, ci != nullptr, bs != nullptr, s.digits};
   out += "<table class=\"fig\"><colgroup><col><col>";
   if (t.ci) out += "<col>";
   out += "<col class=\"r\">";
@@ -429,6 +448,9 @@ void figures_table(std::string& out, const VariableResult& v) {
   t.row("Sampling", &c.share[sampling], nullptr, &r.share[sampling], bs ? &bs->share_sampling : nullptr);
   t.row("Analytical", &c.share[analytical], nullptr, &r.share[analytical], bs ? &bs->share_analytical : nullptr);
   t.row("Measurement", &c.share[measurement], nullptr, &r.share[measurement], nullptr);
+  const Fitness fit = fitness(v, s.fit_share);
+  if (fit != Fitness::undefined)
+    t.row_text("Fit for purpose (\u2264 " + shortest(s.fit_share) + "\u00a0%)", std::string(fitness_text(fit)));
   t.group("Expanded relative uncertainty U\u2032, %");
   t.row("Sampling", &c.urel[0], nullptr, &r.urel[0], nullptr);
   t.row("Analytical", &c.urel[1], nullptr, &r.urel[1], nullptr);
@@ -439,10 +461,13 @@ void figures_table(std::string& out, const VariableResult& v) {
     t.row_double("k<sub>t</sub> (Student\u2019s t)", ci->k_t);
     t.row_double("Effective degrees of freedom", ci->dof_measurement);
   }
-  t.group("Expanded uncertainty factor");
-  t.row("Sampling", &c.ufactor[0], nullptr, nullptr, nullptr);
-  t.row("Analytical", &c.ufactor[1], nullptr, nullptr, nullptr);
-  t.row("Measurement", &c.ufactor[2], nullptr, nullptr, nullptr);
+  t.group("Expanded uncertainty factor F<sub>U</sub>");
+  const RobustDetail& x = v.detail;
+  float fu[3];
+  for (int k = 0; k < 3; ++k) fu[k] = static_cast<float>(x.ufactor[k]);
+  t.row("Sampling", &c.ufactor[0], nullptr, x.ufactor_computed ? &fu[0] : nullptr, nullptr);
+  t.row("Analytical", &c.ufactor[1], nullptr, x.ufactor_computed ? &fu[1] : nullptr, nullptr);
+  t.row("Measurement", &c.ufactor[2], nullptr, x.ufactor_computed ? &fu[2] : nullptr, nullptr);
   t.group("Uncertainty of one sample and of a site");
   t.row("u, one sample", nullptr, nullptr, &r.u, nullptr);
   t.row("Expanded eu, one sample", nullptr, nullptr, &r.eu, nullptr);
@@ -450,6 +475,218 @@ void figures_table(std::string& out, const VariableResult& v) {
   t.row("U, mean of a site\u2019s four results", nullptr, nullptr, &r.u_site, nullptr);
   t.row("Expanded relative eU, site, %", nullptr, nullptr, &r.eu_site_rel, nullptr);
   out += "</tbody></table>";
+}
+
+// 7. The picture of the sites: every site's four values (sample 1 left,
+//    sample 2 right, each with its two analyses) and its robust centre,
+//    the sites ordered by their centre, for tables of up to picture_sites
+//    sites; for larger ones the sites' centres as one line and the largest
+//    outliers on it. Values limited by the robust analysis's last pass are
+//    ringed, outliers drawn large and outlined: told apart by shape when
+//    printed in grey.
+constexpr std::size_t drawn_outliers = 8;
+constexpr int centre_points = 10;  // points of the centres' line of a large table
+
+// The picture's frame: a value axis on a log scale where every value drawn
+// is above zero and they span more than a factor 20 (skewed data), else
+// linear. Coordinates in whole units: the picture is 910 wide.
+struct Picture {
+  double left = 56, right = 900, top = 34, bottom = 270;
+  double lo = 0, hi = 1;
+  bool log = false;
+  int n = 1;
+  double x(double rank) const { return left + (rank + 0.5) * (right - left) / n; }
+  double y(double value) const {
+    const double at = log ? (std::log(value) - std::log(lo)) / (std::log(hi) - std::log(lo)) : (value - lo) / (hi - lo);
+    return std::min(bottom + 8, std::max(top - 8, bottom - at * (bottom - top)));
+  }
+};
+
+std::string whole(double x) { return integer_text(std::lround(x)); }
+
+void dot(std::string& path, double x, double y) { path += "M" + whole(x) + " " + whole(y) + "h0"; }
+
+void sites_picture(std::string& out, const VariableResult& v) {
+  const RobustDetail& x = v.detail;
+  const std::vector<float>& centres = x.site_centres;
+  if (!x.computed || centres.empty()) return;
+  const bool every = !x.sites.empty();
+  // 1. The sites by their centre (not a number last): the rank of each
+  //    site drawn, and the centres in order.
+  std::vector<float> sorted;
+  sorted.reserve(centres.size());
+  for (const float c : centres)
+    if (!std::isnan(c)) sorted.push_back(c);
+  std::sort(sorted.begin(), sorted.end());
+  // A site's rank: the first place of its centre among the sorted ones
+  // (sites of equal centres side by side in the order of the table).
+  std::vector<int> rank;
+  if (every) {
+    std::vector<int> order(centres.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const float ca = centres[static_cast<std::size_t>(a)], cb = centres[static_cast<std::size_t>(b)];
+      if (std::isnan(cb)) return !std::isnan(ca);
+      return ca < cb;
+    });
+    rank.resize(centres.size());
+    for (std::size_t r = 0; r < order.size(); ++r) rank[static_cast<std::size_t>(order[r])] = static_cast<int>(r);
+  }
+  auto rank_of = [&](int site) {
+    if (every) return rank[static_cast<std::size_t>(site)];
+    const float c = centres[static_cast<std::size_t>(site)];
+    if (std::isnan(c)) return static_cast<int>(centres.size()) - 1;
+    return static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), c) - sorted.begin());
+  };
+  // 2. The span of the values drawn.
+  Picture p;
+  p.n = static_cast<int>(centres.size());
+  bool any = false;
+  auto take = [&](float value) {
+    const double d = static_cast<double>(value);
+    if (!finite(d)) return;
+    if (!any) p.lo = p.hi = d, any = true;
+    p.lo = std::min(p.lo, d), p.hi = std::max(p.hi, d);
+  };
+  for (const float c : centres) take(c);
+  if (every)
+    for (const SitePoint& site : x.sites)
+      for (const float value : site.value) take(value);
+  const std::size_t drawn = std::min(drawn_outliers, x.outliers.size());
+  if (!every)
+    for (std::size_t k = 0; k < drawn; ++k)
+      for (int m = 0; m < x.outliers[k].value_count; ++m) take(x.outliers[k].values[m]);
+  if (!(p.hi - p.lo > 0) || !finite(p.hi - p.lo)) p.lo -= 1, p.hi += 1;
+  if (!finite(p.hi - p.lo)) p.lo = -1, p.hi = 1;
+  p.log = p.lo > 0 && p.hi / p.lo > 20 && finite(std::log(p.hi) - std::log(p.lo));
+  auto inside = [&](float value) { return finite(static_cast<double>(value)); };
+
+  // 3. The dots and centre lines by their kind.
+  std::string s1, s2, ringed1, ringed2, outer, centre, centre_limited, centre_out;
+  const double half = std::min(4.0, (p.right - p.left) / p.n / 4);
+  if (every) {
+    for (std::size_t i = 0; i < x.sites.size(); ++i) {
+      const SitePoint& site = x.sites[i];
+      const double cx = p.x(rank_of(static_cast<int>(i)));
+      for (int k = 0; k < 4; ++k) {
+        if (!inside(site.value[k])) continue;
+        const int sample = k / 2;
+        const int mark = std::max(site.value_mark[k], site.sample_mark[sample]);
+        const double dx = sample == 0 ? -half : half;
+        std::string& to = mark == 2 ? outer : mark == 1 ? (sample == 0 ? ringed1 : ringed2) : sample == 0 ? s1 : s2;
+        dot(to, cx + dx, p.y(static_cast<double>(site.value[k])));
+      }
+      if (inside(site.centre)) {
+        std::string& to = site.site_mark == 2 ? centre_out : site.site_mark == 1 ? centre_limited : centre;
+        to += "M" + whole(cx - 2 * half) + " " + whole(p.y(static_cast<double>(site.centre))) + "h" + whole(4 * half);
+      }
+    }
+  } else {
+    const int points = std::min(centre_points, p.n);
+    int finite_sites = 0;
+    for (const float c : sorted) finite_sites += inside(c) ? 1 : 0;
+    for (int k = 0; k < points && finite_sites > 0; ++k) {
+      const int r = points == 1 ? 0 : static_cast<int>(std::lround(static_cast<double>(k) * (finite_sites - 1) / (points - 1)));
+      centre += (k == 0 ? "M" : "L") + whole(p.x(r)) + " " + whole(p.y(static_cast<double>(sorted[static_cast<std::size_t>(r)])));
+    }
+    for (std::size_t k = 0; k < drawn; ++k) {
+      const Outlier& o = x.outliers[k];
+      const double cx = p.x(rank_of(o.site - 1));
+      for (int m = 0; m < o.value_count; ++m)
+        if (inside(o.values[m])) dot(outer, cx, p.y(static_cast<double>(o.values[m])));
+    }
+  }
+
+  // 4. The picture: the key, the frame and its two limits, then the marks.
+  out += std::string("<figure class=\"sites\"><svg viewBox=\"0 0 910 290\">") + (every ? "<use href=\"#pk\"/>" : "");
+  if (every)
+    out += "<path class=\"gr\" d=\"M" + px(p.left) + " " + px(p.top) + "H" + px(p.right) + "M" + px(p.left) + " " +
+           px(p.bottom) + "H" + px(p.right) + "\"/>";
+  out += "<g text-anchor=\"end\"><text x=\"" + px(p.left - 4) + "\" y=\"" +
+         px(p.top + 4) + "\">" + significant(p.hi, 3) + "</text><text x=\"" + px(p.left - 4) + "\" y=\"" +
+         px(p.bottom + 4) + "\">" + significant(p.lo, 3) + "</text>" +
+         (p.log ? "<text x=\"" + px(p.left - 4) + "\" y=\"" + px((p.top + p.bottom) / 2 + 4) + "\">log</text>" : "") +
+         "</g>";
+  if (every) {
+    auto paths = [&](const std::string& d, const char* cls, const char* width) {
+      if (!d.empty()) out += "<path class=\"" + std::string(cls) + "\" stroke-width=\"" + width + "\" d=\"" + d + "\"/>";
+    };
+    paths(centre, "ce", "1.5");
+    paths(centre_limited, "dk", "3");
+    paths(centre_out, "dk", "6");
+    paths(centre_out, "ov2", "3");
+    paths(s1, "dot p1", "5");
+    paths(s2, "dot p2", "5");
+    paths(ringed1, "dot dk", "8");
+    paths(ringed1, "dot p1", "4");
+    paths(ringed2, "dot dk", "8");
+    paths(ringed2, "dot p2", "4");
+    paths(outer, "dot dk", "12");
+    paths(outer, "dot ov2", "7");
+  } else {
+    if (!centre.empty()) out += "<path class=\"ce\" d=\"" + centre + "\"/>";
+    if (!outer.empty()) out += "<path class=\"sq\" d=\"" + outer + "\"/>";
+  }
+  if (!every) out += "<use href=\"#lk\"/>";
+  out += "</svg>";
+  if (every)
+    out += "<figcaption>Every site\u2019s values, the sites ordered by their robust centre (" + integer_text(p.n) +
+           " sites): sample 1 left, sample 2 right. Ringed: limited by the robust analysis; large: outliers "
+           "(listed below).</figcaption>";
+  out += "</figure>";
+}
+
+// 8. The outliers, largest first: at most listed_outliers rows, the rest
+//    counted (every one is in summary.json).
+constexpr std::size_t listed_outliers = 5;
+// Rows of the list of a table too large for the picture of every site.
+constexpr std::size_t listed_large = 3;
+
+void outliers_list(std::string& out, const VariableResult& v, const TableSummary& s) {
+  const int digits = s.digits;
+  const RobustDetail& x = v.detail;
+  if (!x.computed) return;
+  out += "<p class=\"oc\">Outliers (beyond 3 scales): analytical <b>" + integer_text(x.outlier_count[0]) +
+         "</b>, sampling <b>" + integer_text(x.outlier_count[1]) + "</b>, geochemical <b>" +
+         integer_text(x.outlier_count[2]) + "</b></p>";
+  if (x.outliers.empty()) return;
+  out += "<table class=\"ol\"><thead><tr><th>Outlier<th>Site<th>Sample<th>Values<th>Size</thead><tbody>";
+  const std::size_t shown = std::min(x.sites.empty() ? listed_large : listed_outliers, x.outliers.size());
+  for (std::size_t k = 0; k < shown; ++k) {
+    const Outlier& o = x.outliers[k];
+    out += "<tr><td>" + std::string(robust_level_names[o.level]) + "<td>";
+    append_html(out, site_text(s, o.site));
+    out += "<td>";
+    if (o.level == 0) out += integer_text(o.sample);
+    out += "<td>";
+    for (int m = 0; m < o.value_count; ++m) out += (m > 0 ? ", " : "") + significant(o.values[m], digits);
+    out += "<td>" + significant(o.size, 3);
+  }
+  if (shown < x.outliers.size())
+    out += "<tr><td colspan=\"5\">and " + integer_text(x.outliers.size() - shown) + " more in summary.json";
+  out += "</tbody></table>";
+}
+
+// 9. Why the robust U' differs from the classical, where it does by more
+//    than differ_factor.
+void why_differ(std::string& out, const VariableResult& v) {
+  if (!v.detail.computed || !analyses_differ(v)) return;
+  const std::size_t n = v.detail.outliers.size();
+  out += "<p class=\"why\">The robust U\u2032 differs from the classical because of ";
+  if (n == 0) out += "many moderately large differences (no residual beyond 3 scales).";
+  else if (n == 1) out += "the outlier listed below.";
+  else if (n <= (v.detail.sites.empty() ? listed_large : listed_outliers))
+    out += "the " + integer_text(n) + " outliers listed below.";
+  else out += "the " + integer_text(n) + " outliers (the largest listed below).";
+  out += "</p>\n";
+}
+
+// The badge of fitness for purpose: in the overview, whose column says
+// what it is, a short one.
+void fit_badge(std::string& out, const VariableResult& v, float limit, bool short_text = false) {
+  const Fitness f = fitness(v, limit);
+  if (f == Fitness::yes) out += short_text ? "<b class=\"fit\">yes</b>" : "<b class=\"fit\">fit for purpose</b>";
+  if (f == Fitness::no) out += short_text ? "<b class=\"fit nf\">no</b>" : "<b class=\"fit nf\">not fit for purpose</b>";
 }
 
 std::string joined_notes(const std::vector<std::string>& list) {
@@ -512,7 +749,18 @@ std::string report_html(const TableSummary& s) {
          "differ much, the data hold outliers worth a look. An interval given for U\u2032 shows how well "
          "this experiment fixes s<sub>meas</sub>; it leaves the mean\u2019s own uncertainty out. The "
          "shares split the total variance into its geochemical (between sites), sampling and "
-         "analytical parts.</p>\n";
+         "analytical parts.</p>\n<p class=\"guide\"><b>Outliers.</b> At its last pass the robust analysis "
+         "limits every residual beyond 1.5 of its level\u2019s scales: about one value in eight on clean data, "
+         "and no outliers. An outlier is a residual beyond 3 scales (size |residual| / (\u221a((m\u22121)/m) "
+         "\u00b7 scale) above 3, m the size of its group): an analysis far from its sample\u2019s other "
+         "analysis, a sample far from its site\u2019s other sample, or a site far from the robust mean. "
+         "<b>F<sub>U</sub></b>, the expanded uncertainty factor exp(k\u00b7s) from the analyses of the natural "
+         "logarithms, gives the interval from x/F<sub>U</sub> to x\u00b7F<sub>U</sub>: prefer it to U\u2032 for "
+         "skewed (log-normal) data, and its robust figure. <b>Fit for purpose</b> here means that the robust "
+         "measurement variance is at most " + shortest(s.fit_share) + " % of the total (the criterion of "
+         "Ramsey, Thompson and Hale, 1992, for geochemical surveys: it applies where the variance between "
+         "sites is the signal of interest, as in mapping; set the limit with --fit-share). Figures show " +
+         integer_text(s.digits) + " significant digits; summary.csv holds every digit.</p>\n";
   if (!s.table_notes.empty()) {
     out += "<ul class=\"notes\">";
     for (const std::string& n : s.table_notes) {
@@ -530,7 +778,8 @@ std::string report_html(const TableSummary& s) {
          "<th>Variable</th><th>Sites</th><th>Robust mean</th><th>Robust U\u2032, %</th>"
          "<th>Classical U\u2032, %</th><th>Robust variance shares<br><span class=\"key\">"
          "<span><i class=\"g\"></i>geochemical</span><span><i class=\"s\"></i>sampling</span>"
-         "<span><i class=\"a\"></i>analytical</span></span></th><th>Notes</th></tr></thead>\n<tbody>\n";
+         "<span><i class=\"a\"></i>analytical</span></span></th><th>Fit for purpose<br><small>measurement share \u2264 " +
+         shortest(s.fit_share) + "\u00a0%</small></th><th>Notes</th></tr></thead>\n<tbody>\n";
   std::vector<std::vector<std::string>> all_notes;
   all_notes.reserve(s.results.size());
   for (std::size_t i = 0; i < s.results.size(); ++i) {
@@ -538,9 +787,12 @@ std::string report_html(const TableSummary& s) {
     all_notes.push_back(notes(v));
     out += "<tr><td><a href=\"#v" + std::to_string(i + 1) + "\">";
     name_html(out, variable_name(s, i));
-    out += "</a></td><td>" + std::to_string(v.sites) + "</td><td>" + rounded(v.robust.am, 4) + "</td><td>" +
-           rounded(v.robust.urel[2], 3) + "</td><td>" + rounded(v.classical.urel[2], 3) + "</td><td>";
+    out += "</a></td><td>" + std::to_string(v.sites) + "</td><td>" + significant(v.robust.am, s.digits) +
+           "</td><td>" + significant(v.robust.urel[2], s.digits) + "</td><td>" +
+           significant(v.classical.urel[2], s.digits) + "</td><td>";
     share_bar(out, v.robust.share);
+    out += "</td><td>";
+    fit_badge(out, v, s.fit_share, true);
     out += "</td><td>";
     if (!all_notes.back().empty()) {
       out += "<span class=\"flag\" title=\"";
@@ -559,8 +811,8 @@ std::string report_html(const TableSummary& s) {
     name_html(out, variable_name(s, i));
     out += "</h2>\n<p class=\"sub\">" + std::to_string(v.sites) + (v.sites == 1 ? " site" : " sites") +
            " \u00b7 k = " + shortest(v.cf) + " \u00b7 P = " + shortest(v.cl) + " % \u00b7 robust U\u2032 <b>" +
-           rounded(v.robust.urel[2], 3) + " %</b> \u00b7 classical U\u2032 " + rounded(v.classical.urel[2], 3) +
-           " %</p>\n";
+           significant(v.robust.urel[2], s.digits) + " %</b> \u00b7 classical U\u2032 " +
+           significant(v.classical.urel[2], s.digits) + " %</p>\n";
     if (!all_notes[i].empty()) {
       out += "<ul class=\"notes\">";
       for (const std::string& n : all_notes[i]) {
@@ -571,13 +823,17 @@ std::string report_html(const TableSummary& s) {
       out += "</ul>\n";
     }
     // Interval columns make the table wide: the charts go above it.
+    why_differ(out, v);
     const bool wide = v.intervals.computed || v.bootstrap.replicates > 0;
     out += wide ? "<div class=\"body wide\">" : "<div class=\"body\">";
-    figures_table(out, v);
+    figures_table(out, v, s);
     out += "<div class=\"side\">";
     shares_chart(out, v);
-    uncertainty_chart(out, v);
-    out += "</div></div>\n<p class=\"back\"><a href=\"#overview\">Back to the overview</a></p>\n</section>\n";
+    uncertainty_chart(out, v, s.digits);
+    out += "</div></div>\n";
+    sites_picture(out, v);
+    outliers_list(out, v, s);
+    out += "\n<p class=\"back\"><a href=\"#overview\">Back to the overview</a></p>\n</section>\n";
   }
 
   // 10. The foot.

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,21 @@ Json number(float x) {
   return d;
 }
 
+// The same as JSON text, without a tree, appended: the shortest text,
+// null, or "inf" / "-inf" in quotes.
+void append_number(std::string& out, float x) {
+  char text[shortest_float_width];
+  const std::string_view t(text, static_cast<std::size_t>(shortest(text, x)));
+  if (t == "nan") out += "null";
+  else if (t == "inf" || t == "-inf") out.append("\"").append(t).append("\"");
+  else out.append(t);
+}
+
+void append_integer(std::string& out, int n) {
+  char text[16];
+  out.append(text, std::to_chars(text, text + sizeof text, n).ptr);
+}
+
 // A double figure (an interval's limit) to single precision, as in the CSV
 // file: the same text on every build.
 Json number(double x) { return number(static_cast<float>(x)); }
@@ -60,7 +76,58 @@ void put_intervals(Json& to, const DoubleColumn* first, const DoubleColumn* last
   }
 }
 
-Json variable(const std::string& name, const VariableResult& v) {
+// Where the outliers' lines go in a variable's text, and the text the mark
+// dumps as.
+constexpr std::string_view outliers_mark = "\x01";
+constexpr std::string_view dumped_mark = "\"\\u0001\"";
+
+// The outliers of a variable, one compact object a line, as the array of
+// its "outliers" key at `indent`.
+std::string outliers_lines(const RobustDetail& detail, const std::vector<std::string>& ids, std::size_t indent) {
+  std::string out = "[\n";
+  out.reserve(detail.outliers.size() * 80 + 16);
+  const std::string pad(indent + 2, ' ');
+  for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
+    const Outlier& o = detail.outliers[n];
+    out.append(pad).append("{\"level\":\"").append(robust_level_names[o.level]).append("\",\"site\":");
+    append_integer(out, o.site);
+    if (o.site >= 1 && static_cast<std::size_t>(o.site) <= ids.size()) {
+      out += ",\"site_id\":";
+      out += Json(utf8_clean(ids[static_cast<std::size_t>(o.site - 1)])).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    if (o.level == 0) {
+      out += ",\"sample\":";
+      append_integer(out, o.sample);
+    }
+    out += ",\"values\":[";
+    for (int k = 0; k < o.value_count; ++k) {
+      if (k > 0) out += ',';
+      append_number(out, o.values[k]);
+    }
+    out += "],\"size\":";
+    append_number(out, static_cast<float>(o.size));
+    out += '}';
+    out += n + 1 < detail.outliers.size() ? ",\n" : "\n";
+  }
+  return out + std::string(indent, ' ') + "]";
+}
+
+// A variable's text at the depth of the "variables" array (4 blanks), with
+// its outliers' lines in place.
+void append_variable(std::string& out, const Json& j, const RobustDetail& detail, const std::vector<std::string>& ids) {
+  std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
+  const std::size_t at = text.find(dumped_mark);
+  if (at != std::string::npos) text.replace(at, dumped_mark.size(), outliers_lines(detail, ids, 2));
+  out.reserve(out.size() + text.size() + text.size() / 8);
+  std::size_t from = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+    out.append("    ").append(text, from, end + 1 - from);
+    from = end + 1;
+  }
+  out.append("    ").append(text, from, std::string::npos);
+}
+
+Json variable(const std::string& name, const VariableResult& v, float fit_share) {
   Json j;
   // 1. The name, made valid UTF-8, and the run's figures of the record.
   j["name"] = utf8_clean(name);
@@ -95,9 +162,27 @@ Json variable(const std::string& name, const VariableResult& v) {
     levels.push_back(Json{{"level", level_names[i]},
                           {"passes", level.passes},
                           {"end", end_name(level.end)},
-                          {"cycle_length", level.cycle_length}});
+                          {"cycle_length", level.cycle_length},
+                          {"scale", number(v.robust.scale[i])}});
   }
   r["levels"] = std::move(levels);
+  for (const DoubleColumn& col : robust_factor_columns)
+    r[std::string(col.key)] = v.detail.ufactor_computed ? number(col.get(v)) : Json(nullptr);
+
+  // 3a. The outliers of the last pass, largest first, and the values each
+  //     level limited, or null where they were not computed.
+  j["outliers"] = nullptr;
+  j["limited"] = nullptr;
+  if (v.detail.computed) {
+    // A long list goes in one line an outlier (outliers_lines), in the
+    // place this mark holds.
+    j["outliers"] = v.detail.outliers.empty() ? Json::array() : Json(std::string(outliers_mark));
+    Json& limited = j["limited"];
+    for (int level = 0; level < 3; ++level)
+      limited[robust_level_names[level]] = Json{{"residuals", v.detail.residuals[level]},
+                                         {"limited", v.detail.limited[level]},
+                                         {"outliers", v.detail.outlier_count[level]}};
+  }
 
   // 4. Intervals and bootstrap intervals, null where not computed.
   j["intervals"] = nullptr;
@@ -111,7 +196,9 @@ Json variable(const std::string& name, const VariableResult& v) {
     put_intervals(b, std::begin(bootstrap_columns), std::end(bootstrap_columns), v);
   }
 
-  // 5. The notes.
+  // 5. Fitness for purpose, and the notes.
+  const std::string_view fit = fitness_text(fitness(v, fit_share));
+  j["fit_for_purpose"] = fit.empty() ? Json(nullptr) : Json(std::string(fit));
   j["notes"] = notes(v);
   return j;
 }
@@ -129,19 +216,31 @@ std::string summary_json(const TableSummary& s) {
   j["date_time_utc"] = utf8_clean(s.date_time_utc);
   j["k"] = number(s.k);
   j["confidence_pct"] = number(s.p);
+  j["fit_share_pct"] = number(s.fit_share);
   Json names = Json::array();
   for (const std::string& site : s.sites) names.push_back(utf8_clean(site));
   j["site_names"] = std::move(names);
   Json table_notes = Json::array();
   for (const std::string& note : s.table_notes) table_notes.push_back(utf8_clean(note));
   j["table_notes"] = std::move(table_notes);
-  Json variables = Json::array();
-  for (std::size_t i = 0; i < s.results.size(); ++i)
-    variables.push_back(variable(variable_name(s, i), s.results[i]));
-  j["variables"] = std::move(variables);
+  j["variables"] = Json::array();
   // Every text is valid UTF-8 already; replace is only a safety net, so
-  // that a dump never throws.
-  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  // that a dump never throws. The variables are dumped one at a time into
+  // the place of the empty array, as a dump of the whole would lay them out
+  // (but for the outliers' lines): the memory of one variable's tree at a
+  // time.
+  std::string out = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (s.results.empty()) return out;
+  const std::size_t at = out.rfind("[]");
+  std::string tail = out.substr(at + 2);
+  out.resize(at);
+  out += "[\n";
+  for (std::size_t i = 0; i < s.results.size(); ++i) {
+    append_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, s.sites);
+    out += i + 1 < s.results.size() ? ",\n" : "\n";
+  }
+  out += "  ]" + tail;
+  return out;
 }
 
 }  // namespace velmaro

@@ -23,6 +23,8 @@ struct TableSummary {
   std::string date_time_utc;  // ISO 8601, e.g. "2026-12-16T04:17:01Z"
   float k = 2.0f;             // coverage factor
   float p = 95.0f;            // confidence level, percent
+  float fit_share = 20.0f;    // the measurement share fit for purpose, percent
+  int digits = 4;             // significant digits of the report's figures
   // The full name of each variable, in the order of `results`: the header's
   // bytes as they stand (longer than the record's 18-character field, any
   // bytes). A record without a name here shows its field, trailing blanks
@@ -35,6 +37,10 @@ struct TableSummary {
   std::vector<std::string> sites;
   std::vector<std::string> table_notes;
 };
+
+// The text naming site `site` (from 1, in the order of the table): its
+// identifier where known, else its place.
+std::string site_text(const TableSummary& s, int site);
 
 // The name of variable i: names[i], or the record's field without its
 // trailing blanks (and NUL bytes, in a field never filled).
@@ -57,6 +63,22 @@ std::vector<std::string> notes(const VariableResult& v);
 // The notes that the console summary shows too: values too small for single
 // precision, and files kept apart.
 std::vector<std::string> console_notes(const VariableResult& v);
+
+// Fitness for purpose: the robust measurement share of the total variance
+// at most the limit (percent), the criterion of geochemical surveys
+// (Ramsey, Thompson and Hale, J. Geochem. Explor. 44 (1992) 23-36); not
+// defined where the share is not a number.
+enum class Fitness { undefined, yes, no };
+Fitness fitness(const VariableResult& v, float limit_pct);
+// "yes", "no", or "" when not defined.
+std::string_view fitness_text(Fitness f);
+
+// The robust U' differs from the classical by more than this factor: the
+// report says why (the outliers, or many moderately large differences).
+constexpr double differ_factor = 1.5;
+bool analyses_differ(const VariableResult& v);
+
+constexpr const char* robust_level_names[3] = {"analytical", "sampling", "geochemical"};
 
 // summary.csv: RFC 4180, UTF-8 without a byte-order mark, LF line ends; a
 // header row and one row a variable (columns: summary/columns.h).

@@ -26,6 +26,7 @@ import io
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,7 @@ FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-
          "--disable-background-networking", "--disable-component-update", "--disable-sync"]
 
 failures = []
+DIGITS = 4  # the report's significant digits
 
 
 def fail(text):
@@ -114,6 +116,31 @@ class Dom(html.parser.HTMLParser):
             self.text += data
 
 
+def significant(cell, digits):
+    """A CSV figure as the page shows it: the float's own value rounded to
+    `digits` significant digits by Python's correctly rounded formatting,
+    plain below 1e15 and from 1e-5 on, trailing zeros kept."""
+    try:
+        x = struct.unpack("f", struct.pack("f", float(cell)))[0]
+    except ValueError:
+        return cell  # a word: as it stands
+    if x == 0:
+        return "0"
+    text = "%.*e" % (digits - 1, x)
+    mantissa, exponent = text.split("e")
+    exponent = int(exponent)
+    if exponent < -5 or exponent >= 15:
+        return "%se%s%02d" % (mantissa, "-" if exponent < 0 else "+", abs(exponent))
+    sign = "-" if mantissa.startswith("-") else ""
+    d = mantissa.lstrip("-").replace(".", "")
+    if exponent < 0:
+        return sign + "0." + "0" * (-exponent - 1) + d
+    whole = exponent + 1
+    if len(d) <= whole:
+        return sign + d + "0" * (whole - len(d))
+    return sign + d[:whole] + "." + d[whole:]
+
+
 def shown_name(name):
     """A name as the page shows it: control characters as their pictures."""
     if name == "":
@@ -153,20 +180,58 @@ def check_page(folder, label):
             fail("%s: v%d shows the name %r, not %r" % (label, i + 1, sec["h2"], variable["name"]))
         texts = set(sec["texts"])
         ends = set()
-        for title in sec["titles"]:
-            ends.update(title.split(" \u2013 "))
+        for text in sec["texts"]:
+            ends.update(text.split(" \u2013 "))
         for column, cell in zip(header[4:-3], row[4:-3]):
             if cell == "" or column.startswith("bootstrap_"):
                 continue
             shown = {"inf": "Infinity", "-inf": "-Infinity"}.get(cell, cell)
-            if shown not in texts and shown not in ends:
+            rounded = shown if shown != cell else significant(cell, DIGITS)
+            if shown not in texts and shown not in ends and rounded not in texts and rounded not in ends:
                 fail("%s: v%d lacks %s = %s" % (label, i + 1, column, cell))
             checked += 1
         if sec["notes"] != variable["notes"]:
             fail("%s: v%d notes %r, not %r" % (label, i + 1, sec["notes"], variable["notes"]))
     print("%s: %d sections, %d figures found, %d console lines" %
           (label, len(dom.sections), checked, len(console_lines(log))))
+    dom.text = dom_text
+    dom.data = data
     return dom
+
+
+def check_meaning(dom, label):
+    """The 30-site page: the picture of every site (120 values drawn, the
+    planted outliers large), the outliers' table, the counts, the badge."""
+    text = dom.text
+    variable = dom.data["variables"][0]
+    outliers = variable["outliers"]
+    if '<figure class="sites">' not in text:
+        fail("%s: no picture of the sites" % label)
+    picture = text[text.find('<figure class="sites">'):]
+    picture = picture[:picture.find("</figure>")]
+    if "<script" in picture or "<image" in picture:
+        fail("%s: the picture holds a script or an image" % label)
+    drawn = picture.count("h0")
+    # Every value once (ringed and large ones twice: outline and fill), the
+    # key's four symbols (six paths) besides.
+    if drawn < 120:
+        fail("%s: %d dots drawn, fewer than the 120 values" % (label, drawn))
+    levels = sorted({o["level"] for o in outliers})
+    if levels != ["analytical", "geochemical", "sampling"]:
+        fail("%s: planted outliers at %s, not at every level" % (label, levels))
+    found = {(o["level"], o["site"]) for o in outliers}
+    for want in (("analytical", 4), ("sampling", 12), ("geochemical", 27)):
+        if want not in found:
+            fail("%s: planted outlier %s not found" % (label, want))
+    table = text[text.find('<table class="ol">'):]
+    table = table[:table.find("</table>")]
+    rows = table.count("<tr>") - 1
+    if rows != min(5, len(outliers)) + (1 if len(outliers) > 5 else 0):
+        fail("%s: %d rows in the outliers' table for %d outliers" % (label, rows, len(outliers)))
+    if 'class="fit' not in text:
+        fail("%s: no badge of fitness for purpose" % label)
+    print("%s: picture with %d dots, %d outliers listed, badge %s" %
+          (label, drawn, rows, variable["fit_for_purpose"]))
 
 
 def main():
@@ -193,13 +258,15 @@ def main():
     # 2. The pages, and the hostile names shown as their characters.
     check_page(os.path.join(out, "example"), "example")
     dom = check_page(os.path.join(out, "generated"), "generated")
+    check_meaning(check_page(os.path.join(out, "sites30"), "sites30"), "sites30")
     names = [s["h2"] for s in dom.sections.values()]
     for hostile in ("<script>alert(1)</script>", "<img src=x onerror=alert(1)>"):
         if hostile not in names:
             fail("generated: the name %s is not shown as text" % hostile)
 
     # 3. Screenshots, to be looked at.
-    for folder, shot in (("example", "report-1.png"), ("generated", "report-50.png")):
+    for folder, shot in (("example", "report-1.png"), ("generated", "report-50.png"),
+                         ("sites30", "report-30.png")):
         target = os.path.join(build, shot)
         if os.path.exists(target):
             os.remove(target)

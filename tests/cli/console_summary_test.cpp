@@ -16,9 +16,9 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
 // A variable's figures, the rest of the record zero. The values are picked
-// for the rounding of Fw.d (ties to even on the exact binary value, worked
-// out by hand): 12.3456 -> 12.35 in F7.2; 80.25 is exact in binary, a tie,
-// -> 80.2 in F5.1; 7.45f is 7.4499998... -> 7.4.
+// for the rounding to 4 significant digits (to nearest on the exact binary
+// value, ties to even, worked out by hand): 12.3456 -> 12.35; 9.87f ->
+// 9.870 (trailing zeros kept); 7.45f is 7.4499998... -> 7.450.
 VariableResult figures() {
   VariableResult r{};
   r.sites = 24;
@@ -54,9 +54,87 @@ TEST(ConsoleSummary, OneVariable) {
       "U' = expanded relative uncertainty for one sample, % of mean; k = 2, P = 95 %",
       "                robust U' %         robust shares %   classical",
       "variable       U'   samp.   anal.   geo. samp. anal.         U'",
-      "Cu          12.35    9.87    7.50   80.2  12.3   7.4      13.00",
+      "Cu          12.35   9.870   7.500  80.25 12.30 7.450      13.00",
   };
   EXPECT_EQ(console_summary(summary_of(results, names)), expected);
+}
+
+// --digits: 2 to 9 significant digits; a column widens for its widest
+// figure, and the title lines with it.
+TEST(ConsoleSummary, DigitsWidenTheColumns) {
+  const std::vector<VariableResult> results = {figures()};
+  const std::vector<std::string> names = {"Cu"};
+  struct Row {
+    int digits;
+    const char* titles;
+    const char* row;
+  };
+  const Row rows[] = {
+      {2, "variable       U'   samp.   anal.   geo. samp. anal.         U'",
+          "Cu             12     9.9     7.5     80    12   7.4         13"},
+      {9, "variable          U'      samp.      anal.        geo.      samp.      anal.          U'",
+          "Cu        12.3456001 9.86999989 7.50000000  80.2500000 12.3000002 7.44999981  13.0000000"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.digits);
+    ConsoleTable t = summary_of(results, names);
+    t.digits = r.digits;
+    const std::vector<std::string> lines = console_summary(t);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3], r.titles);
+    EXPECT_EQ(lines[4], r.row);
+  }
+}
+
+// The notes after the rows: few sites for the table; per variable a level
+// ended by a cycle or the bound, the outliers, a measurement not fit for
+// purpose; after notes_shown variables the rest counted.
+TEST(ConsoleSummary, NotesThatChangeWhatToDo) {
+  std::vector<VariableResult> results(3, figures());
+  results[0].robust.level[1] = {41, LevelEnd::cycle, 2};
+  results[1].detail.computed = true;
+  Outlier o;
+  o.level = 0, o.site = 12, o.sample = 2, o.size = 7.345;
+  results[1].detail.outliers = {o, o};
+  results[2].robust.share[measurement] = 35.5f;
+  const std::vector<std::string> names = {"Cu", "Pb", "Zn"};
+  ConsoleTable t = summary_of(results, names);
+  t.sites = 5;
+  const std::vector<std::string> lines = console_summary(t);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[7], "note: only 5 sites, fewer than the 8 recommended: the figures are rough");
+  EXPECT_EQ(lines[8], "note: Cu: robust sampling level ended in a cycle after 41 passes");
+  EXPECT_EQ(lines[9], "note: Pb: 2 outliers, the largest 7.34 scales (analytical, site 12 sample 2)");
+  EXPECT_EQ(lines[10], "note: Zn: not fit for purpose: measurement 35.50 % of the variance, above 20 %");
+  // Many variables with notes: the first notes_shown, the rest counted.
+  std::vector<VariableResult> many(notes_shown + 3, results[2]);
+  std::vector<std::string> many_names(many.size(), "V");
+  ConsoleTable m = summary_of(many, many_names);
+  const std::vector<std::string> all = console_summary(m);
+  EXPECT_EQ(all.back(), "note: 3 more variables with notes: see summary.csv and report.html");
+  // Site names: each its own (in any order), then one that an earlier site
+  // has too.
+  struct Ids {
+    std::vector<std::string> ids;
+    const char* note;  // "" for none
+  };
+  const Ids cases[] = {
+      {{"1", "2", "5", "10"}, ""},
+      {{"S03", "S01", "S02"}, ""},
+      {{"1", "2", "2", "3"}, "note: site 3 has the name \"2\" of site 2 again: rows possibly out of order; each site's four rows must follow one another"},
+      {{"A", "B", "C", "A"}, "note: site 4 has the name \"A\" of site 1 again: rows possibly out of order; each site's four rows must follow one another"},
+  };
+  for (const Ids& c : cases) {
+    SCOPED_TRACE(c.note);
+    std::vector<VariableResult> one = {figures()};
+    const std::vector<std::string> one_name = {"Cu"};
+    ConsoleTable x = summary_of(one, one_name);
+    x.site_names = c.ids.data();
+    x.site_count = static_cast<int>(c.ids.size());
+    const std::vector<std::string> got = console_summary(x);
+    if (*c.note == '\0') EXPECT_EQ(got.size(), 5u);
+    else EXPECT_EQ(got.back(), c.note);
+  }
 }
 
 TEST(ConsoleSummary, KAndPAsTyped) {
@@ -83,7 +161,7 @@ TEST(ConsoleSummary, BootstrapIntervalOfTheRobustU) {
   std::vector<VariableResult> results = {figures(), figures()};
   results[0].bootstrap.replicates = 1000;
   results[0].bootstrap.seed = 12345;
-  results[0].bootstrap.urel_measurement = {10.5, 14.245};  // as a double 14.2449999999999992... (Python: decimal.Decimal(14.245)): 14.24
+  results[0].bootstrap.urel_measurement = {10.5, 14.245};  // as a float 14.2449998... (Python: decimal.Decimal of the float): 14.24
   results[0].intervals.computed = true;                    // the classical one is not shown
   results[0].intervals.urel_measurement = {1.0, 2.0};
   results[1].robust.eu_rel = nan;  // no bootstrap for this one: its interval is "-"
@@ -94,8 +172,8 @@ TEST(ConsoleSummary, BootstrapIntervalOfTheRobustU) {
       "interval of U' at P: bootstrap of the robust U', 1000 resamplings, seed 12345",
       "                robust U' %         robust shares %   classical     interval",
       "variable       U'   samp.   anal.   geo. samp. anal.         U'      low    high",
-      "Cu          12.35    9.87    7.50   80.2  12.3   7.4      13.00    10.50   14.24",
-      "Pb              -    9.87    7.50   80.2  12.3   7.4      13.00        -       -",
+      "Cu          12.35   9.870   7.500  80.25 12.30 7.450      13.00    10.50   14.24",
+      "Pb              -   9.870   7.500  80.25 12.30 7.450      13.00        -       -",
   };
   EXPECT_EQ(console_summary(summary_of(results, names)), expected);
 }
@@ -103,14 +181,16 @@ TEST(ConsoleSummary, BootstrapIntervalOfTheRobustU) {
 TEST(ConsoleSummary, ClassicalIntervalWithoutBootstrap) {
   std::vector<VariableResult> results = {figures()};
   results[0].intervals.computed = true;
-  results[0].intervals.urel_measurement = {9.125, 21.0};  // 9.125 is a tie in binary: 9.12
+  results[0].intervals.urel_measurement = {10.125, 21.0};  // 10.125 is a tie in binary: 10.12
   const std::vector<std::string> names = {"Cu"};
   const std::vector<std::string> lines = console_summary(summary_of(results, names));
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[2], "interval of U' at P: confidence interval of the classical U'");
-  EXPECT_EQ(lines[5], "Cu          12.35    9.87    7.50   80.2  12.3   7.4      13.00     9.12   21.00");
+  EXPECT_EQ(lines[5], "Cu          12.35   9.870   7.500  80.25 12.30 7.450      13.00    10.12   21.00");
 }
 
+// Not a number "-", infinity "Inf"; a figure too wide for its column
+// widens it (123456 to 4 digits is 123500; 1e300 as a float is infinity).
 TEST(ConsoleSummary, SpecialValuesKeepTheirColumns) {
   std::vector<VariableResult> results = {figures()};
   results[0].robust.eu_rel = 123456.0f;  // too wide for F7.2
@@ -125,7 +205,7 @@ TEST(ConsoleSummary, SpecialValuesKeepTheirColumns) {
   const std::vector<std::string> names = {"Cu"};
   const std::vector<std::string> lines = console_summary(summary_of(results, names));
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[5], "Cu        *******     Inf       -  100.0   0.0   0.0      -2.50     -Inf *******");
+  EXPECT_EQ(lines[5], "Cu         123500     Inf       -  100.0     0 0.04000     -2.500     -Inf     Inf");
 }
 
 // The column of a title line or a row after the name column, by display
@@ -244,7 +324,7 @@ TEST(ConsoleSummary, LeavesTheFloatingPointFlagsAsTheyWere) {
   const std::vector<std::string> lines = console_summary(t);
   EXPECT_EQ(fp_flags(), 0u);
   EXPECT_EQ(lines[1], "U' = expanded relative uncertainty for one sample, % of mean; k = 1e-40, P = 95 %");
-  EXPECT_EQ(lines[5].substr(lines[5].size() - 16), "    0.00    1.00");
+  EXPECT_EQ(lines[5].substr(lines[5].size() - 16), "       0   1.000");
 }
 
 TEST(ShownName, CutWithAnEllipsisByCharacters) {

@@ -328,5 +328,43 @@ TEST(TableStem, FileNameWithoutItsLastExtension) {
   }
 }
 
+
+// The fitness criterion and the report's digits, their defaults and bounds.
+TEST(ParseOptions, FitShareAndDigits) {
+  struct Row {
+    std::vector<std::string> args;
+    float fit_share;
+    int digits;
+    const char* error;  // "" when it runs
+  };
+  const Row rows[] = {
+      {{"x"},                            20.0f, 4, ""},
+      {{"--fit-share", "10", "x"},       10.0f, 4, ""},
+      {{"--fit-share=37.5", "x"},        37.5f, 4, ""},
+      {{"--fit-share=99.99", "x"},       99.99f, 4, ""},
+      {{"--digits", "2", "x"},           20.0f, 2, ""},
+      {{"--digits=9", "x"},              20.0f, 9, ""},
+      {{"--fit-share", "0", "x"},        20.0f, 4, "--fit-share: the measurement share fit for purpose must be above 0 and below 100 (percent), not \"0\""},
+      {{"--fit-share", "100", "x"},      20.0f, 4, "--fit-share: the measurement share fit for purpose must be above 0 and below 100 (percent), not \"100\""},
+      {{"--fit-share", "20,5", "x"},     20.0f, 4, "--fit-share: \"20,5\" is not a number (write it with a decimal point, as in 20)"},
+      {{"--digits", "1", "x"},           20.0f, 4, "--digits: the significant digits must be a whole number from 2 to 9, not \"1\""},
+      {{"--digits", "10", "x"},          20.0f, 4, "--digits: the significant digits must be a whole number from 2 to 9, not \"10\""},
+      {{"--digits", "4.0", "x"},         20.0f, 4, "--digits: the significant digits must be a whole number from 2 to 9, not \"4.0\""},
+      {{"--digits", "x"},                20.0f, 4, "--digits: the significant digits must be a whole number from 2 to 9, not \"x\""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.args[0]);
+    const Parsed p = parse_options(r.args);
+    if (*r.error != '\0') {
+      EXPECT_EQ(p.action, Action::usage_error);
+      EXPECT_EQ(p.error, r.error);
+      continue;
+    }
+    ASSERT_EQ(p.action, Action::run) << p.error;
+    EXPECT_EQ(p.options.fit_share, r.fit_share);
+    EXPECT_EQ(p.options.digits, r.digits);
+  }
+}
+
 }  // namespace
 }  // namespace velmaro

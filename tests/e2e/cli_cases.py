@@ -23,6 +23,7 @@ import csv
 import decimal
 import re
 import io
+import json
 import math
 import os
 import random
@@ -157,6 +158,37 @@ def check_summary(folder):
         for col, text in fig.items():
             if not agrees(row[col], text):
                 diffs.append('variable %d, %s: csv %r, resultsX.txt %r' % (i + 1, col, row[col], text))
+    data = json.loads(read(os.path.join(folder, 'summary.json')).decode('utf-8'))
+    for i, (row, v) in enumerate(zip(rows, data['variables'])):
+        diffs += check_outliers(i + 1, row, v)
+    return diffs
+
+
+def check_outliers(number, row, v):
+    """The outliers of summary.json against their own definition: with two
+    analyses a sample and two samples a site, both residuals of a pair are
+    half their difference, so a pair's size is |a - b| / (sqrt(2) scale); a
+    site's is |centre - robust mean| / (sqrt((n - 1)/n) scale). Each size
+    above 3, largest first, the counts those of summary.csv."""
+    diffs = []
+    scales = {level['level']: level['scale'] for level in v['robust']['levels']}
+    outliers = v['outliers'] or []
+    n = v['sites']
+    sizes = [o['size'] for o in outliers]
+    if sizes != sorted(sizes, reverse=True):
+        diffs.append('variable %d: outliers not largest first' % number)
+    for level in ('analytical', 'sampling', 'geochemical'):
+        count = sum(1 for o in outliers if o['level'] == level)
+        if row['r_outliers_' + level] != str(count):
+            diffs.append('variable %d: %d %s outliers listed, csv %r' % (number, count, level, row['r_outliers_' + level]))
+    for o in outliers:
+        scale = scales[o['level']]
+        if o['level'] == 'geochemical':
+            want = abs(o['values'][0] - v['robust']['mean']) / (math.sqrt((n - 1) / n) * scale)
+        else:
+            want = abs(o['values'][0] - o['values'][1]) / (math.sqrt(2) * scale)
+        if not (o['size'] > 3 and abs(o['size'] - want) <= 1e-3 * want):
+            diffs.append('variable %d: outlier %r, size by its definition %r' % (number, o, want))
     return diffs
 
 

@@ -173,5 +173,57 @@ TEST(Shortest, KeepsTheFlags) {
   EXPECT_EQ(fp_flags(), 0u);
 }
 
+
+// Significant digits for reading, rounded from the exact value of the
+// float or double given. The exact values behind the ties come from
+// Python's decimal.Decimal of the float (struct.pack('f', x)).
+TEST(Significant, TableOfCases) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    double x;
+    int digits;
+    const char* text;
+  };
+  const Case cases[] = {
+      // x                          digits  text
+      {54.42708f,                   4,      "54.43"},
+      {5.7909045f,                  4,      "5.791"},
+      {9.9995f,                     4,      "10.00"},     // 9.99950027...: above the tie
+      {9.9995,                      4,      "9.999"},     // the double 9.99949999...: below it
+      {9.9994f,                     4,      "9.999"},
+      {0.125,                       2,      "0.12"},      // an exact tie: to even
+      {0.375,                       2,      "0.38"},      // an exact tie: to even
+      {99995.0f,                    4,      "100000"},    // an exact tie, up to even 1000
+      {12577113.0f,                 4,      "12580000"},
+      {2.5f,                        4,      "2.500"},     // trailing zeros are significant
+      {1.0f,                        4,      "1.000"},
+      {10.0f,                       4,      "10.00"},
+      {100.0f,                      4,      "100.0"},
+      {1000.0f,                     4,      "1000"},
+      {10000.0f,                    4,      "10000"},
+      {0.1f,                        4,      "0.1000"},
+      {0.001f,                      2,      "0.0010"},
+      {0.00001f,                    3,      "0.0000100"},  // 1e-5: still plain
+      {1e-7f,                       3,      "1.00e-07"},   // below 1e-5: exponent form
+      {1e15,                        4,      "1.000e+15"},
+      {999999999999999.0,           4,      "1.000e+15"},  // rounds up into the exponent form
+      {-42.17342f,                  4,      "-42.17"},
+      {-0.0f,                       4,      "0"},
+      {0.0f,                        9,      "0"},
+      {3.4028235e38f,               4,      "3.403e+38"},
+      {1e-45f,                      2,      "1.4e-45"},
+      {42.173428f,                  9,      "42.1734276"},
+      {42.173428f,                  2,      "42"},
+      {nan,                         4,      "NaN"},
+      {inf,                         4,      "Infinity"},
+      {-inf,                        4,      "-Infinity"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.x));
+    EXPECT_EQ(significant(c.x, c.digits), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace velmaro

@@ -108,6 +108,7 @@ void check_group(const std::vector<Table>& group) {
       EXPECT_EQ(x.lanes_work.level[level].passes, x.scalar_work.level[level].passes);
       EXPECT_EQ(x.lanes_work.level[level].end, x.scalar_work.level[level].end);
       EXPECT_EQ(x.lanes_work.level[level].cycle_length, x.scalar_work.level[level].cycle_length);
+      EXPECT_EQ(bits_of(x.lanes_work.scale[level]), bits_of(x.scalar_work.scale[level]));
     }
   }
 }

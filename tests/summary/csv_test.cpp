@@ -35,6 +35,8 @@ constexpr const char* header =
     "r_share_geochemical_pct,r_share_sampling_pct,r_share_analytical_pct,r_share_measurement_pct,"
     "r_urel_sampling_pct,r_urel_analytical_pct,r_urel_measurement_pct,"
     "r_u_one_sample,r_eu_one_sample,r_u_site,r_eurel_site_pct,"
+    "r_ufactor_sampling,r_ufactor_analytical,r_ufactor_measurement,"
+    "r_outliers_analytical,r_outliers_sampling,r_outliers_geochemical,fit_for_purpose,"
     "c_sd_analytical_lo,c_sd_analytical_hi,c_sd_sampling_lo,c_sd_sampling_hi,"
     "c_sd_measurement_lo,c_sd_measurement_hi,c_urel_measurement_lo,c_urel_measurement_hi,"
     "c_dof_measurement,c_k_t,c_urel_measurement_kt,"
@@ -43,7 +45,7 @@ constexpr const char* header =
     "r_share_analytical_lo,r_share_analytical_hi,bootstrap_replicates,bootstrap_seed,"
     "notes\n";
 
-constexpr std::size_t column_count = 69;
+constexpr std::size_t column_count = 76;
 
 // A record whose every figure is `x`.
 VariableResult filled(float x) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <regex>
 #include <string>
 
 #include "platform/fpenv.h"
 #include "records.h"
+#include "report/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
 
@@ -62,7 +66,8 @@ TEST(ReportHtml, NothingFetched) {
 }
 
 // One section a variable, each holding every figure of its CSV row as the
-// whole text of a cell, or an interval end in the title of its cell.
+// whole text of a cell, to the run's significant digits (a count or a word
+// as it stands), or an interval end in the title of its cell.
 TEST(ReportHtml, ASectionAVariableWithItsCsvFigures) {
   const TableSummary s = generated_summary(50);
   const std::string html = report_html(s);
@@ -80,11 +85,16 @@ TEST(ReportHtml, ASectionAVariableWithItsCsvFigures) {
       if (cell.empty() || column.rfind("bootstrap_", 0) == 0) continue;
       const std::string shown = cell == "inf" ? "Infinity" : cell == "-inf" ? "-Infinity" : cell;
       // A figure is a cell's whole text (end tags left out, so the next
-      // tag follows it); an interval end stands in its cell's title.
+      // tag follows it), to the run's significant digits; an interval end
+      // stands at either end of its cell; a count or a word as it is.
+      float x = 0;
+      std::from_chars(cell.data(), cell.data() + cell.size(), x);
+      const std::string figure = cell == "inf" ? "Infinity" : cell == "-inf" ? "-Infinity" : significant(x, s.digits);
       const bool found = sec.find("<td>" + shown + "<") != std::string::npos ||
-                         sec.find("title=\"" + shown + "\"") != std::string::npos ||
-                         sec.find("title=\"" + shown + " \u2013 ") != std::string::npos ||
-                         sec.find(" \u2013 " + shown + "\"") != std::string::npos;
+                         sec.find("<b>" + shown + "<") != std::string::npos ||
+                         sec.find("<td>" + figure + "<") != std::string::npos ||
+                         sec.find("\">" + figure + " \u2013 ") != std::string::npos ||
+                         sec.find(" \u2013 " + figure + "<") != std::string::npos;
       EXPECT_TRUE(found) << column << " = " << cell;
     }
     for (const std::string& n : notes(s.results[i - 1]))
@@ -92,9 +102,30 @@ TEST(ReportHtml, ASectionAVariableWithItsCsvFigures) {
   }
 }
 
-// The largest table: 499 variables, every one with intervals, bootstrap
-// intervals and notes, stays below 3 MB.
+// The largest table: 499 variables of 2000 sites, every one with
+// intervals, bootstrap intervals, notes and the outliers of a skewed table
+// rich in them (log-normal sites, 3 % of the analyses 3 to 10 times too
+// high, as bench/make_table.py makes them), stays below 3 MB.
 TEST(ReportHtml, FullTableUnderThreeMegabytes) {
+  std::mt19937 rng(499);
+  std::normal_distribution<double> z(0.0, 1.0);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<SiteValues> sites;
+  for (int i = 0; i < 2000; ++i) {
+    const double g = 3.0 + 0.9 * z(rng);
+    SiteValues site(4);
+    for (int b = 0; b < 2; ++b) {
+      const double smp = g + 0.2 * z(rng);
+      for (int a = 0; a < 2; ++a) {
+        double x = std::exp(smp + 0.05 * z(rng));
+        if (u(rng) < 0.03) x *= 3 + 7 * u(rng);
+        site[static_cast<std::size_t>(b * 2 + a)] = static_cast<float>(x);
+      }
+    }
+    sites.push_back(site);
+  }
+  const RobustDetail detail = analysed("Pb", sites, 2.0f, 95.0f).detail;
+  ASSERT_GT(detail.outliers.size(), 100u);
   TableSummary s = generated_summary(499);
   for (VariableResult& v : s.results) {
     v.intervals.computed = true;
@@ -107,6 +138,7 @@ TEST(ReportHtml, FullTableUnderThreeMegabytes) {
     v.bootstrap.sd_measurement = v.bootstrap.urel_measurement = v.bootstrap.share_geochemical =
         v.bootstrap.share_sampling = v.bootstrap.share_analytical = {0.12345678901234567, 1.2345678901234567};
     v.sites = 5;
+    v.detail = detail;
   }
   const std::string html = report_html(s);
   EXPECT_EQ(count(html, "<section class=\"var\""), 499u);
@@ -139,7 +171,7 @@ TEST(ReportHtml, ChartsStayFiniteOnExtremeValues) {
   int seen = 0;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), number_attribute); it != std::sregex_iterator(); ++it) {
     const std::string value = (*it)[1].str();
-    ASSERT_EQ(value.find_first_not_of("0123456789.-MHV "), std::string::npos) << value;
+    ASSERT_EQ(value.find_first_not_of("0123456789.-MHVhL "), std::string::npos) << value;
     ++seen;
   }
   EXPECT_GT(seen, 1000);
@@ -155,6 +187,87 @@ TEST(ReportHtml, KeepsTheFlags) {
   fp_clear();
   const std::string html = report_html(s);
   EXPECT_EQ(fp_flags(), 0u);
+}
+
+
+// Why the robust U' differs from the classical, where it does by more than
+// a factor 1.5: its outliers, or many moderately large differences.
+TEST(ReportHtml, WhyRobustAndClassicalDiffer) {
+  struct Case {
+    float classical, robust;
+    int outliers;
+    const char* why;  // "" for no note
+  };
+  const Case cases[] = {
+      {30.0f, 10.0f, 1, "because of the outlier listed below."},
+      {30.0f, 10.0f, 3, "because of the 3 outliers listed below."},
+      {30.0f, 10.0f, 9, "because of the 9 outliers (the largest listed below)."},
+      {10.0f, 30.0f, 0, "because of many moderately large differences (no residual beyond 3 scales)."},
+      {14.9f, 10.0f, 2, ""},  // a factor 1.49
+      {30.0f, std::numeric_limits<float>::quiet_NaN(), 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TableSummary s = run_facts();
+    VariableResult v{};
+    v.sites = 10;
+    v.classical.urel[2] = c.classical;
+    v.robust.urel[2] = c.robust;
+    v.detail.computed = true;
+    v.detail.site_centres.assign(10, 1.0f);
+    Outlier o;
+    o.value_count = 1;
+    o.site = 1;
+    o.size = 4;
+    v.detail.outliers.assign(static_cast<std::size_t>(c.outliers), o);
+    s.results = {v};
+    const std::string html = report_html(s);
+    const std::string head = "<p class=\"why\">The robust U\u2032 differs from the classical ";
+    if (*c.why == '\0') {
+      EXPECT_EQ(html.find("<p class=\"why\">"), std::string::npos);
+    } else {
+      EXPECT_NE(html.find(head + c.why + "</p>"), std::string::npos);
+    }
+  }
+}
+
+// The picture of the sites: every site's values up to 200 sites, the
+// centres' line and the largest outliers above; nothing without a detail.
+TEST(ReportHtml, PictureOfTheSites) {
+  TableSummary s = run_facts();
+  VariableResult small{};
+  small.sites = 3;
+  small.detail.computed = true;
+  small.detail.site_centres = {1.0f, 3.0f, 2.0f};
+  for (int i = 0; i < 3; ++i) {
+    SitePoint p{};
+    for (float& x : p.value) x = static_cast<float>(i + 1);
+    p.centre = static_cast<float>(i + 1);
+    small.detail.sites.push_back(p);
+  }
+  small.detail.sites[1].value_mark[2] = 2;  // an outlier
+  small.detail.sites[2].value_mark[0] = 1;  // a limited value
+  VariableResult large{};
+  large.sites = 300;
+  large.detail.computed = true;
+  for (int i = 0; i < 300; ++i) large.detail.site_centres.push_back(static_cast<float>(i % 17));
+  Outlier o;
+  o.level = 2, o.site = 5, o.value_count = 1, o.values[0] = 40.0f, o.size = 9;
+  large.detail.outliers = {o};
+  VariableResult none{};
+  none.sites = 3;
+  s.results = {small, large, none};
+  const std::string html = report_html(s);
+  const std::string a = section(html, 1), b = section(html, 2), c = section(html, 3);
+  EXPECT_NE(a.find("<figure class=\"sites\">"), std::string::npos);
+  EXPECT_NE(a.find("<use href=\"#pk\"/>"), std::string::npos);
+  EXPECT_NE(a.find("class=\"dot ov2\""), std::string::npos);  // the outlier, drawn large
+  EXPECT_NE(a.find("class=\"dot p1\" stroke-width=\"4\""), std::string::npos);  // the limited one, ringed
+  EXPECT_NE(b.find("<use href=\"#lk\"/>"), std::string::npos);
+  EXPECT_NE(b.find("<path class=\"sq\" d=\"M"), std::string::npos);
+  EXPECT_EQ(b.find("class=\"dot p1\""), std::string::npos);   // no site's values
+  EXPECT_EQ(c.find("<figure class=\"sites\">"), std::string::npos);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
 }
 
 }  // namespace

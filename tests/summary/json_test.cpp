@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -133,6 +135,7 @@ TEST(SummaryJson, LevelsAndFlags) {
   v.robust.level[0] = {3, LevelEnd::exact, 0};
   v.robust.level[1] = {100000, LevelEnd::bound, 0};
   v.robust.level[2] = {17, LevelEnd::cycle, 2};
+  v.robust.scale[0] = 0.25f, v.robust.scale[1] = 0.5f, v.robust.scale[2] = std::nanf("");
   v.classical.sampling_set_to_zero = true;
   v.classical.nonpositive_values = 4;
   TableSummary s = run_facts();
@@ -140,9 +143,9 @@ TEST(SummaryJson, LevelsAndFlags) {
   const Json j = Json::parse(summary_json(s));
   const Json& levels = j["variables"][0]["robust"]["levels"];
   ASSERT_EQ(levels.size(), 3u);
-  EXPECT_EQ(levels[0], Json::parse(R"({"level":"analytical","passes":3,"end":"exact","cycle_length":0})"));
-  EXPECT_EQ(levels[1], Json::parse(R"({"level":"sampling","passes":100000,"end":"bound","cycle_length":0})"));
-  EXPECT_EQ(levels[2], Json::parse(R"({"level":"geochemical","passes":17,"end":"cycle","cycle_length":2})"));
+  EXPECT_EQ(levels[0], Json::parse(R"({"level":"analytical","passes":3,"end":"exact","cycle_length":0,"scale":0.25})"));
+  EXPECT_EQ(levels[1], Json::parse(R"({"level":"sampling","passes":100000,"end":"bound","cycle_length":0,"scale":0.5})"));
+  EXPECT_EQ(levels[2], Json::parse(R"({"level":"geochemical","passes":17,"end":"cycle","cycle_length":2,"scale":null})"));
   EXPECT_EQ(j["variables"][0]["classical"]["sampling_set_to_zero"], true);
   EXPECT_EQ(j["variables"][0]["classical"]["nonpositive_values"], 4);
   // No name given: the record's field without its trailing blanks.
@@ -173,6 +176,85 @@ TEST(SummaryJson, KeepsTheFlags) {
   fp_clear();
   const std::string json = summary_json(s);
   EXPECT_EQ(fp_flags(), 0u);
+}
+
+
+// The bundled example (8 sites of nitrate in lettuce): one outlier, the
+// samples of site 3 (5805.5 and 3921.5 for 5708, 5903 and 4061, 3782),
+// 3.91 robust scales apart; the last pass limited 2 sample centres and one
+// site centre; the robust measurement share 28.9 % is above 20 %: not fit
+// for purpose. Recorded from this program's run (the command line gives the
+// same figures: its lanes give rivada's bits).
+TEST(SummaryJson, ExampleOutliersRecorded) {
+  const TableSummary s = example_summary(VELMARO_EXAMPLE_TABLE);
+  ASSERT_EQ(s.results.size(), 1u);
+  const Json v = Json::parse(summary_json(s))["variables"][0];
+  EXPECT_EQ(v["outliers"], Json::parse(R"([{"level":"sampling","site":3,"values":[5805.5,3921.5],"size":3.9132257}])"));
+  EXPECT_EQ(v["limited"], Json::parse(R"({"analytical":{"residuals":32,"limited":0,"outliers":0},
+      "sampling":{"residuals":16,"limited":2,"outliers":1},"geochemical":{"residuals":8,"limited":1,"outliers":0}})"));
+  EXPECT_EQ(v["fit_for_purpose"], "no");
+  EXPECT_EQ(v["robust"]["ufactor_sampling"], 1.1501094);
+  EXPECT_EQ(v["robust"]["ufactor_analytical"], 1.0838422);
+  EXPECT_EQ(v["robust"]["ufactor_measurement"], 1.1751268);
+  const auto rows = read_csv(summary_csv(s));
+  std::map<std::string, std::string> m;
+  for (std::size_t c = 0; c < rows[0].size(); ++c) m[rows[0][c]] = rows[1][c];
+  EXPECT_EQ(m["r_outliers_analytical"], "0");
+  EXPECT_EQ(m["r_outliers_sampling"], "1");
+  EXPECT_EQ(m["r_outliers_geochemical"], "0");
+  EXPECT_EQ(m["fit_for_purpose"], "no");
+  EXPECT_EQ(m["r_ufactor_measurement"], "1.1751268");
+}
+
+// Where nothing was computed (the dialogue's records, values at or below
+// zero): null in JSON, empty cells in CSV; fitness empty where the share is
+// not a number, and at the limit itself fit.
+TEST(SummaryJson, NotComputedAndFitness) {
+  TableSummary s = run_facts();
+  VariableResult a = plain(1.0f);
+  a.robust.share[measurement] = 20.0f;
+  VariableResult b = plain(1.0f);
+  b.robust.share[measurement] = std::nanf("");
+  VariableResult c = plain(1.0f);
+  c.robust.share[measurement] = 20.000002f;
+  s.results = {a, b, c};
+  const Json j = Json::parse(summary_json(s));
+  EXPECT_EQ(j["fit_share_pct"], 20);
+  EXPECT_TRUE(j["variables"][0]["outliers"].is_null());
+  EXPECT_TRUE(j["variables"][0]["robust"]["ufactor_measurement"].is_null());
+  EXPECT_EQ(j["variables"][0]["fit_for_purpose"], "yes");
+  EXPECT_TRUE(j["variables"][1]["fit_for_purpose"].is_null());
+  EXPECT_EQ(j["variables"][2]["fit_for_purpose"], "no");
+  const auto rows = read_csv(summary_csv(s));
+  std::map<std::string, std::size_t> at;
+  for (std::size_t k = 0; k < rows[0].size(); ++k) at[rows[0][k]] = k;
+  for (const char* column : {"r_ufactor_sampling", "r_outliers_analytical", "r_outliers_geochemical"})
+    EXPECT_EQ(rows[1][at[column]], "") << column;
+  EXPECT_EQ(rows[1][at["fit_for_purpose"]], "yes");
+  EXPECT_EQ(rows[2][at["fit_for_purpose"]], "");
+  EXPECT_EQ(rows[3][at["fit_for_purpose"]], "no");
+}
+
+
+// An outlier names its site by its place in the table ("site") and, where
+// the run knows them, by the table's name for it ("site_id"), which the
+// report's list shows.
+TEST(SummaryJson, OutliersNameTheSiteIdentifier) {
+  TableSummary s = run_facts();
+  VariableResult v = plain(1.0f);
+  v.detail.computed = true;
+  Outlier o;
+  o.level = 0, o.site = 2, o.sample = 1, o.value_count = 2, o.values[0] = 1.5f, o.values[1] = 9.25f, o.size = 4.5;
+  v.detail.outliers = {o};
+  v.detail.outlier_count[0] = 1;
+  s.results = {v};
+  const Json without = Json::parse(summary_json(s))["variables"][0]["outliers"][0];
+  EXPECT_EQ(without, Json::parse(R"({"level":"analytical","site":2,"sample":1,"values":[1.5,9.25],"size":4.5})"));
+  s.sites = {"101", "S205b"};
+  const Json with = Json::parse(summary_json(s))["variables"][0]["outliers"][0];
+  EXPECT_EQ(with["site_id"], "S205b");
+  const std::string html = report_html(s);
+  EXPECT_NE(html.find("<tr><td>analytical<td>S205b<td>1<td>1.500, 9.250<td>4.50"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "classical/anova.h"
 #include "platform/fmath.h"
+#include "robust/outliers.h"
 #include "robust/rivada.h"
 
 namespace velmaro {
@@ -19,6 +20,8 @@ struct Work {
   Design d;
   Anova r;
   RobustWork w;
+  Design logs;  // the logarithms as values, for the robust uncertainty factors
+  Anova logs_r;
 };
 
 // A repeatable stream of numbers in [0, 1) (xorshift32).
@@ -71,6 +74,21 @@ VariableResult analysed(const std::string& name, const std::vector<SiteValues>& 
   robust_figures(r, work->w, cf, v.robust);
   // 3. What the command line adds: whether the values are too small.
   v.too_small = squares_underflow(d);
+  // 3. What a command-line run adds: the outliers of the last pass, and the
+  //    robust analysis of the logarithms where every value is above zero.
+  robust_detail(d, r, v.robust, v.detail);
+  if (v.classical.nonpositive_values == 0) {
+    Design& l = work->logs;
+    l.nlabs = d.nlabs;
+    for (int i = 1; i <= d.nlabs; ++i)
+      for (int j = 1; j <= 2; ++j)
+        for (int k = 1; k <= 2; ++k) l.data[i][j][k] = d.dataln[i][j][k];
+    anova(l, work->logs_r);
+    rivada(l, work->logs_r, work->w);
+    RobustResult logs;
+    robust_figures(work->logs_r, work->w, cf, logs);
+    robust_ufactors(logs, cf, v.detail);
+  }
   return v;
 }
 
