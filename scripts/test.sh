@@ -23,6 +23,12 @@ for preset in linux64 linux32 sanitize tsan; do
 done
 bash scripts/windows-tests.sh
 
+# The benchmarks are not run here (they measure, they do not test), but they
+# must keep building with the warnings of every other target.
+echo "== benchmarks build"
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_WERROR=ON -DVELMARO_BENCH=ON >/dev/null
+cmake --build build-bench
+
 # The corpus replays ran with each preset (label fuzz); now some new inputs.
 echo "== fuzz"
 bash scripts/fuzz.sh 20

@@ -103,17 +103,17 @@ inline int get(TextIn& in) {
     in.line_open = true;
     ++in.line;
   }
-  const unsigned char c = static_cast<unsigned char>(*in.cur++);
-  if (c == '\n') {
+  const unsigned char b = static_cast<unsigned char>(*in.cur++);
+  if (b == '\n') {
     in.line_open = false;
     return k_eol;
   }
-  if (c == '\r' && (in.cur != in.end || refill(in, 1) != 0) && *in.cur == '\n') {
+  if (b == '\r' && (in.cur != in.end || refill(in, 1) != 0) && *in.cur == '\n') {
     ++in.cur;
     in.line_open = false;
     return k_eol;
   }
-  return c;
+  return b;
 }
 
 // Ends the run with the I/O error for a read that met the end of the file
