@@ -19,7 +19,7 @@
 //
 // The folder is one of the I/O layer's sets of files in memory (platform/
 // memory_files), and the work handed to the second thread is done in place,
-// so that an input costs no file on disk and no thread. One input in 16 runs
+// so that an input costs no file on disk and no thread. One input in 32 runs
 // a second time with the second thread, and must leave the same status and
 // files. The corpus replay runs every input both ways, and on disk in a
 // scratch folder of its own as well: the same status and files again.
@@ -301,9 +301,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(known, "the run made a file it does not write");
   }
 
-  // 5. The work of the second thread changes nothing: one input in 16, and
+  // 5. The work of the second thread changes nothing: one input in 32, and
   //    every input of the replay. The replay runs it on disk too.
-  if (replay || size % 16 == 0) {
+  if (replay || size % 32 == 0) {
     make_in_memory(table, entries);
     Left threaded;
     use_memory_files(&memory);

@@ -419,11 +419,12 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
   struct Row {
     const char* what;
     std::vector<std::string> args;
+    bool split;  // the last table is read in two halves
   };
   const Row rows[] = {
-      {"summary files into a folder", {"-o", "out/deeper", "tables/lead.csv"}},
-      {"the default folder beside the table", {"-q", "tables/lead.csv", "big.csv"}},
-      {"a missing table and a folder", {"nosuch.csv", "tables"}},
+      {"summary files into a folder", {"-o", "out/deeper", "tables/lead.csv"}, true},
+      {"the default folder beside the table", {"-q", "tables/lead.csv", "big.csv"}, true},
+      {"a missing table and a folder", {"nosuch.csv", "tables"}, false},
   };
   // Every table is read in two halves at once, the second by a reader of
   // its own opened again at the middle.
@@ -457,6 +458,9 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
       {
         const MemoryOn on(m);
         run_case(c, mem);
+      }
+      if (row.split) {
+        EXPECT_GT(run_data.header.middle.line, 2);  // the second reader was opened
       }
       walk_memory(m, "", mem);
     }
