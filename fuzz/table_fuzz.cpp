@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The same table from a file, read through the reader's buffer and its
   // refills. Most inputs give the file as it is, a few bytes a read (1 to
-  // 13, as the input chooses), so that refills fall inside a line, between
+  // 61, as the input chooses), so that refills fall inside a line, between
   // a CR and its LF, inside a byte-order mark. One input in 64 gives a
   // file whose header is padded with blanks (which change nothing: a
   // header is padded with blanks to 10501 characters, and what lies beyond
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory.read_limit = 0;
   } else {
     padded.assign(text);
-    memory.read_limit = 1 + (size + data[size - 1]) % 13;
+    memory.read_limit = 1 + (size + data[size - 1]) % 61;
   }
   check(put_memory_file(memory, "t.csv", padded), "cannot make the table file in memory");
   use_memory_files(&memory);

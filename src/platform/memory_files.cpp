@@ -76,6 +76,20 @@ Found resolve(MemoryFiles& m, std::string_view name, bool follow, int depth = 0)
     f.error = ENOENT;
     return f;
   }
+  // A plain name in the working folder (the usual case): one look-up.
+  if (name.find('/') == std::string_view::npos && name != "." && name != ".." && name.size() <= max_part) {
+    const auto it = m.names.find(name);
+    if (it == m.names.end()) {
+      f.path = std::string(name);
+      return f;
+    }
+    const MemoryNode& n = m.nodes[static_cast<std::size_t>(it->second)];
+    if (n.kind != Kind::link || !follow) {
+      f.node = it->second;
+      f.path = it->first;
+      return f;
+    }
+  }
   const std::vector<std::string_view> parts = parts_of(name);
   for (const std::string_view part : parts)
     if (part.size() > max_part) {
