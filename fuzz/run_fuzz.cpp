@@ -23,7 +23,6 @@
 // a second time with the second thread, and must leave the same status and
 // files. The corpus replay runs every input both ways, and on disk in a
 // scratch folder of its own as well: the same status and files again.
-#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -183,24 +183,32 @@ Left run_on_disk(const std::string& console, const std::string& table, const std
   }
   Left left;
   run_dialogue(console, WorkerThreads::second_thread, left);
-  DIR* d = ::opendir(".");
-  check(d != nullptr, "cannot list the scratch folder");
-  while (const dirent* e = ::readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    struct stat st;
+  // The standard library's listing takes 64-bit offsets in a 32-bit build
+  // as well, where readdir may fail on them.
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string n = entry.path().filename().string();
+    std::error_code ec;
     std::string bytes;
-    if (::stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode) && read_whole(n.c_str(), bytes)) left.entries[n] = bytes;
-    else left.entries[n] = ::stat(n.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? a_folder : no_file;
+    if (std::filesystem::is_regular_file(entry.path(), ec) && read_whole(n.c_str(), bytes)) left.entries[n] = bytes;
+    else left.entries[n] = std::filesystem::is_directory(entry.path(), ec) ? a_folder : no_file;
   }
-  ::closedir(d);
   check(::chdir(home.c_str()) == 0, "cannot leave the scratch folder");
   ::nftw(work.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
   return left;
 }
 
+// Whether two runs left the same; where not, says how on standard error.
 bool same(const Left& a, const Left& b) {
-  return a.status == b.status && a.complete == b.complete && a.entries == b.entries;
+  if (a.status == b.status && a.complete == b.complete && a.entries == b.entries) return true;
+  std::fprintf(stderr, "status %d and %d\n", a.status, b.status);
+  for (const auto& [n, bytes] : a.entries) {
+    const auto it = b.entries.find(n);
+    if (it == b.entries.end()) std::fprintf(stderr, "only in the first: %s\n", n.c_str());
+    else if (it->second != bytes) std::fprintf(stderr, "differs: %s\n", n.c_str());
+  }
+  for (const auto& [n, bytes] : b.entries)
+    if (a.entries.count(n) == 0) std::fprintf(stderr, "only in the second: %s\n", n.c_str());
+  return false;
 }
 
 }  // namespace
