@@ -8,10 +8,6 @@
 // A slash in the typed file name becomes "_", so that every name stays in
 // the scratch folder. The run ends normally (and leaves "resultsX.txt") or
 // by an exception with status 1 (an I/O error) or 3 (a refused table).
-// A first console line "--command-line" runs the command line instead,
-// `-q --no-report -o . t.csv`, which reads the table with its own reader:
-// it then ends with 0 exactly when that reader reads the table, and a table
-// it refuses leaves no file written.
 // Afterwards:
 //   - the input table (the file the typed name opened, through any link)
 //     holds the same bytes as before;
@@ -20,28 +16,34 @@
 //     name ending in X.TXT or P.DAT);
 //   - the folder holds nothing else but the files a run writes: a missing
 //     input file is not created.
-#include <dirent.h>
-#include <fcntl.h>
+//
+// The folder is one of the I/O layer's sets of files in memory (platform/
+// memory_files), and the work handed to the second thread is done in place,
+// so that an input costs no file on disk and no thread. One input in 32 runs
+// a second time with the second thread, and must leave the same status and
+// files. The corpus replay runs every input both ways, and on disk in a
+// scratch folder of its own as well: the same status and files again.
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "driver/command_line.h"
 #include "driver/run.h"
-#include "tables/read_table.h"
 #include "harness.h"
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/files.h"
+#include "platform/memory_files.h"
+#include "platform/worker.h"
 
 using namespace velmaro;
 using namespace velmaro::fuzz;
@@ -49,6 +51,12 @@ using namespace velmaro::fuzz;
 namespace {
 
 Run run_data;  // large: static
+MemoryFiles memory;
+#ifdef VELMARO_FUZZ_REPLAY
+constexpr bool replay = true;
+#else
+constexpr bool replay = false;
+#endif
 std::string scratch_base;
 std::string home;  // the folder the fuzzer started in: its findings go there
 constexpr std::size_t max_entries = 4;
@@ -57,8 +65,8 @@ constexpr std::string_view piece_mark = "\n@@\n";
 struct Entry {
   enum Kind { file, folder, link } kind = file;
   std::string name;
-  std::string bytes;  // a file's content
-  ino_t ino = 0;      // a file's identity before the run
+  std::string bytes;       // a file's content
+  std::uint64_t ino = 0;   // a file's identity before the run
 };
 
 bool usable_name(std::string_view name) {
@@ -76,6 +84,66 @@ bool written_name(std::string_view name) {
          name == "resultsX.txt" || ends_with(name, "X.TXT") || ends_with(name, "P.DAT");
 }
 
+// What a run leaves: how it ended, and every entry of the folder, a file by
+// its bytes, anything else by what it is.
+struct Left {
+  int status = 0;
+  bool complete = true;
+  std::map<std::string, std::string> entries;
+};
+constexpr const char* a_folder = "<folder>";
+constexpr const char* no_file = "<neither file nor folder>";
+
+// The typed file name as the run opens it: the first line, its first 40
+// characters, without trailing blanks.
+std::string typed_name(std::string_view console) {
+  std::string_view line = console.substr(0, console.find('\n'));  // the console ends in LF
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string name(line.substr(0, afile_length));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+// The dialogue on the console lines, in the folder that the I/O layer sees.
+void run_dialogue(const std::string& console, WorkerThreads threads, Left& left) {
+  set_worker_threads(threads);
+  set_console_source(console.data(), console.size());
+  try {
+    run(run_data);
+  } catch (const RunEnded& e) {
+    left.status = e.status;
+    left.complete = false;
+  }
+  close_all();  // a complete run leaves the input table marked
+  set_console_source(nullptr, 0);
+  set_worker_threads(WorkerThreads::second_thread);
+}
+
+// The folder in memory: the table and the entries; those whose names the
+// system would refuse are left out of `entries`.
+void make_in_memory(const std::string& table, std::vector<Entry>& entries) {
+  clear_memory_files(memory);
+  check(put_memory_file(memory, "t.csv", table), "cannot make the table in memory");
+  std::vector<Entry> made;
+  for (Entry& e : entries) {
+    bool ok;
+    if (e.kind == Entry::folder) ok = put_memory_folder(memory, e.name);
+    else if (e.kind == Entry::link) ok = put_memory_link(memory, e.name, "t.csv");
+    else ok = put_memory_file(memory, e.name, e.bytes);
+    e.ino = memory_identity(memory, e.name).ino;
+    if (ok) made.push_back(e);
+  }
+  entries.swap(made);
+}
+
+void left_in_memory(Left& left) {
+  for (const std::string& n : memory_names(memory, "")) {
+    if (const std::string* bytes = memory_file(memory, n)) left.entries[n] = *bytes;
+    else left.entries[n] = memory_is_folder(memory, n) ? a_folder : no_file;
+  }
+}
+
+// The same folder on disk, for the replay: a scratch folder of its own.
 bool read_whole(const char* name, std::string& bytes) {
   std::FILE* f = std::fopen(name, "rb");
   if (f == nullptr) return false;
@@ -96,36 +164,51 @@ bool write_whole(const std::string& name, const std::string& bytes) {
   return true;
 }
 
-ino_t inode_of(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
   std::remove(path);
   return 0;
 }
 
-std::vector<std::string> folder_names() {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(".");
-  check(d != nullptr, "cannot list the scratch folder");
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
+Left run_on_disk(const std::string& console, const std::string& table, const std::vector<Entry>& entries) {
+  const std::string work = scratch_base + "/w";
+  ::nftw(work.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);  // left by a crash
+  check(::mkdir(work.c_str(), 0700) == 0 && ::chdir(work.c_str()) == 0, "cannot enter a scratch folder");
+  check(write_whole("t.csv", table), "cannot write the table");
+  for (const Entry& e : entries) {
+    bool ok;
+    if (e.kind == Entry::folder) ok = ::mkdir(e.name.c_str(), 0700) == 0;
+    else if (e.kind == Entry::link) ok = ::symlink("t.csv", e.name.c_str()) == 0;
+    else ok = write_whole(e.name, e.bytes);
+    check(ok, "the disk refuses a name that memory takes");
   }
-  ::closedir(d);
-  return names;
+  Left left;
+  run_dialogue(console, WorkerThreads::second_thread, left);
+  // The standard library's listing takes 64-bit offsets in a 32-bit build
+  // as well, where readdir may fail on them.
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string n = entry.path().filename().string();
+    std::error_code ec;
+    std::string bytes;
+    if (std::filesystem::is_regular_file(entry.path(), ec) && read_whole(n.c_str(), bytes)) left.entries[n] = bytes;
+    else left.entries[n] = std::filesystem::is_directory(entry.path(), ec) ? a_folder : no_file;
+  }
+  check(::chdir(home.c_str()) == 0, "cannot leave the scratch folder");
+  ::nftw(work.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  return left;
 }
 
-// The typed file name as the run opens it: the first line, its first 40
-// characters, without trailing blanks.
-std::string typed_name(std::string_view console) {
-  std::string_view line = console.substr(0, console.find('\n'));  // the console ends in LF
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  std::string name(line.substr(0, afile_length));
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
+// Whether two runs left the same; where not, says how on standard error.
+bool same(const Left& a, const Left& b) {
+  if (a.status == b.status && a.complete == b.complete && a.entries == b.entries) return true;
+  std::fprintf(stderr, "status %d and %d\n", a.status, b.status);
+  for (const auto& [n, bytes] : a.entries) {
+    const auto it = b.entries.find(n);
+    if (it == b.entries.end()) std::fprintf(stderr, "only in the first: %s\n", n.c_str());
+    else if (it->second != bytes) std::fprintf(stderr, "differs: %s\n", n.c_str());
+  }
+  for (const auto& [n, bytes] : b.entries)
+    if (a.entries.count(n) == 0) std::fprintf(stderr, "only in the second: %s\n", n.c_str());
+  return false;
 }
 
 }  // namespace
@@ -133,14 +216,16 @@ std::string typed_name(std::string_view console) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   set_end_by_exception(true);
   quiet_standard_output();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velmaro-run-fuzz-XXXXXX";
-  check(::mkdtemp(pattern.data()) != nullptr, "cannot make the scratch folder");
-  scratch_base = pattern;
-  char here[4096];
-  check(::getcwd(here, sizeof here) != nullptr, "cannot tell the current folder");
-  home = here;
-  std::atexit([] { ::nftw(scratch_base.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); });
+  if (replay) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velmaro-run-fuzz-XXXXXX";
+    check(::mkdtemp(pattern.data()) != nullptr, "cannot make the scratch folder");
+    scratch_base = pattern;
+    char here[4096];
+    check(::getcwd(here, sizeof here) != nullptr, "cannot tell the current folder");
+    home = here;
+    std::atexit([] { ::nftw(scratch_base.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); });
+  }
   return 0;
 }
 
@@ -182,92 +267,59 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!taken) entries.push_back(e);
   }
 
-  // 2. A fresh scratch folder with the table and the entries.
-  //    An entry whose name the file system refuses is left out.
-  const std::string work = scratch_base + "/w";
-  ::nftw(work.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);  // left by a crash
-  check(::mkdir(work.c_str(), 0700) == 0 && ::chdir(work.c_str()) == 0, "cannot enter a scratch folder");
-  check(write_whole("t.csv", table), "cannot write the table");
-  const ino_t table_ino = inode_of("t.csv");
-  std::vector<Entry> made;
-  for (Entry& e : entries) {
-    bool ok;
-    if (e.kind == Entry::folder) {
-      ok = ::mkdir(e.name.c_str(), 0700) == 0;
-    } else if (e.kind == Entry::link) {
-      ok = ::symlink("t.csv", e.name.c_str()) == 0;
-    } else {
-      ok = write_whole(e.name, e.bytes);
-      e.ino = inode_of(e.name);
-    }
-    if (ok) made.push_back(e);
-  }
-  entries.swap(made);
+  // 2. A fresh folder with the table and the entries. An entry whose name
+  //    the file system would refuse is left out.
+  make_in_memory(table, entries);
+  const std::uint64_t table_ino = memory_identity(memory, "t.csv").ino;
   const std::string name = typed_name(console);
   const bool name_is_safe = name.find('\0') == std::string::npos;
-  const ino_t input_ino = name_is_safe ? inode_of(name) : 0;
+  const std::uint64_t input_ino = name_is_safe ? memory_identity(memory, name).ino : 0;
 
   // 3. The run.
-  const bool command_line = console.rfind("--command-line\n", 0) == 0;
-  int status = 0;
-  bool complete = true;
-  if (command_line) {
-    // Its messages go to standard error: nowhere, for this run.
-    const int saved = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY);
-    check(saved >= 0 && null >= 0 && ::dup2(null, 2) >= 0, "cannot quiet standard error");
-    ::close(null);
-    status = run_command_line(run_data, {"VELMARO4B_EN-64", "-q", "--no-report", "-o", ".", "t.csv"});
-    check(::dup2(saved, 2) >= 0, "cannot restore standard error");
-    ::close(saved);
-    set_end_by_exception(true);  // the command line leaves it off
-    complete = status == 0;
-    static TableRead model;
-    read_table(table, {}, model);
-    check((model.fault == TableFault::none) == (status != 3), "the command line's status is not its reader's");
-  } else {
-    set_console_source(console.data(), console.size());
-    try {
-      run(run_data);
-    } catch (const RunEnded& e) {
-      status = e.status;
-      complete = false;
-    }
-    close_all();  // a complete run leaves the input table marked
-    set_console_source(nullptr, 0);
-  }
-  check(status == 0 || status == 1 || status == 3, "exit status");
-  if (command_line && status == 3)
-    for (const std::string& n : folder_names())
-      check(!written_name(n) || n == "t.csv" || std::any_of(entries.begin(), entries.end(),
-                                                             [&](const Entry& e) { return e.name == n; }),
-            "a refused table left a file written");
+  Left left;
+  use_memory_files(&memory);
+  run_dialogue(console, WorkerThreads::in_place, left);
+  use_memory_files(nullptr);
+  check(left.status == 0 || left.status == 1 || left.status == 3, "exit status");
+  left_in_memory(left);
 
   // 4. What the folder holds now.
-  std::string now;
-  auto may_change = [&](ino_t ino, const std::string& own_name) {
+  auto may_change = [&](std::uint64_t ino, const std::string& own_name) {
     if (ino == input_ino && input_ino != 0) return false;
     if (written_name(own_name)) return true;
     for (const Entry& e : entries)
       if (e.kind == Entry::link && ino == table_ino && written_name(e.name)) return true;
     return false;
   };
-  if (complete) check(read_whole("resultsX.txt", now), "a complete run left no resultsX.txt");
-  check(read_whole("t.csv", now), "the table is gone");
-  if (!may_change(table_ino, "t.csv")) check(now == table, "the table was changed");
+  const auto now = [&](const std::string& n) -> const std::string* {
+    const auto it = left.entries.find(n);
+    return it == left.entries.end() ? nullptr : &it->second;
+  };
+  if (left.complete) check(memory_file(memory, "resultsX.txt") != nullptr, "a complete run left no resultsX.txt");
+  check(now("t.csv") != nullptr, "the table is gone");
+  if (!may_change(table_ino, "t.csv")) check(*now("t.csv") == table, "the table was changed");
   for (const Entry& e : entries)
     if (e.kind == Entry::file && !may_change(e.ino, e.name)) {
-      check(read_whole(e.name.c_str(), now), "a file is gone");
-      check(now == e.bytes, "a file that the run does not write was changed");
+      check(now(e.name) != nullptr, "a file is gone");
+      check(*now(e.name) == e.bytes, "a file that the run does not write was changed");
     }
-  for (const std::string& n : folder_names()) {
+  for (const auto& [n, bytes] : left.entries) {
     bool known = n == "t.csv" || written_name(n);
     for (const Entry& e : entries) known = known || e.name == n;
     check(known, "the run made a file it does not write");
   }
 
-  // 5. Clean up for the next input.
-  check(::chdir(home.c_str()) == 0, "cannot leave the scratch folder");
-  ::nftw(work.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  // 5. The work of the second thread changes nothing: one input in 32, and
+  //    every input of the replay. The replay runs it on disk too.
+  if (replay || size % 32 == 0) {
+    make_in_memory(table, entries);
+    Left threaded;
+    use_memory_files(&memory);
+    run_dialogue(console, WorkerThreads::second_thread, threaded);
+    use_memory_files(nullptr);
+    left_in_memory(threaded);
+    check(same(threaded, left), "the second thread changed the run");
+  }
+  if (replay) check(same(run_on_disk(console, table, entries), left), "the run on disk differs from the run in memory");
   return 0;
 }

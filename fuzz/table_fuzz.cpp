@@ -9,6 +9,9 @@
 // whose identifiers differ. The program must agree, and every logarithm must
 // be log_f of its value. The table is read twice: from memory, and from a
 // file laid out so that its data lines cross the end of the reader's buffer.
+// That file is one of the I/O layer's files in memory (platform/
+// memory_files), read through the same buffered reader and its refills as a
+// file on disk; the corpus replay reads it from the disk as well.
 #include <unistd.h>
 
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include "platform/fail.h"
 #include "platform/files.h"
 #include "platform/fmath.h"
+#include "platform/memory_files.h"
 #include "reference.h"
 
 using namespace velmaro;
@@ -41,7 +45,14 @@ float want_a[nd + 1][md + 1][5];
 
 constexpr char console_lines[] = "\n\n";
 constexpr int not_ended = -1;
-std::string table_file;  // the file form of the table
+MemoryFiles memory;  // holds the file form of the table, "t.csv"
+std::string padded;  // the file form, kept for its memory
+#ifdef VELMARO_FUZZ_REPLAY
+constexpr bool also_on_disk = true;
+#else
+constexpr bool also_on_disk = false;
+#endif
+std::string table_file;  // the file form on disk
 
 // Runs one step of the run; returns the status it ended the run with, or
 // not_ended.
@@ -149,10 +160,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   set_end_by_exception(true);
   quiet_standard_output();
   const char* tmp = std::getenv("TMPDIR");
-  table_file = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velmaro-table-fuzz-" +
-               std::to_string(::getpid()) + ".csv";
-  check(table_file.size() <= static_cast<std::size_t>(name_capacity), "TMPDIR is too long a name");
-  std::atexit([] { std::remove(table_file.c_str()); });
+  if (also_on_disk) {
+    table_file = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velmaro-table-fuzz-" +
+                 std::to_string(::getpid()) + ".csv";
+    check(table_file.size() <= static_cast<std::size_t>(name_capacity), "TMPDIR is too long a name");
+    std::atexit([] { std::remove(table_file.c_str()); });
+  }
   return 0;
 }
 
@@ -163,20 +176,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               text == "\xEF\xBB\xBF");
   if (lines.empty()) return 0;
 
-  // The same table from a file, its header padded with blanks (which change
-  // nothing: a header is padded with blanks to 10501 characters, and what
-  // lies beyond them is passed over) so that the data lines start just
-  // before the end of the reader's first buffer, by an offset that the input
-  // chooses, and every read near that end takes the refill path. A header
-  // longer than that is kept whole: a comma beyond its 10501 characters
-  // refuses the table.
-  std::string padded(text.substr(0, text.find('\n')));
-  if (!padded.empty() && padded.back() == '\r' && text.find('\n') != std::string_view::npos)
-    padded.pop_back();
-  const std::size_t start = in_buffer_size - 1 - size % 97;
-  padded.resize(start > padded.size() ? start : padded.size(), ' ');
-  if (text.find('\n') != std::string_view::npos) padded.append(text.substr(text.find('\n')));
-  write_file(padded);
-  check_table(lines, [] { open_in(input, table_file); }, false, false);
+  // The same table from a file, read through the reader's buffer and its
+  // refills. Most inputs give the file as it is, a few bytes a read (1 to
+  // 61, as the input chooses), so that refills fall inside a line, between
+  // a CR and its LF, inside a byte-order mark. One input in 64 gives a
+  // file whose header is padded with blanks (which change nothing: a
+  // header is padded with blanks to 10501 characters, and what lies beyond
+  // them is passed over), read as asked, so that the data lines start just
+  // before the end of the reader's first full buffer, by an offset that the
+  // input chooses, and every read near that end takes the refill path. A
+  // header longer than that is kept whole: a comma beyond its 10501
+  // characters refuses the table.
+  if (size % 64 == 0) {
+    padded.assign(text.substr(0, text.find('\n')));
+    if (!padded.empty() && padded.back() == '\r' && text.find('\n') != std::string_view::npos)
+      padded.pop_back();
+    const std::size_t start = in_buffer_size - 1 - size % 97;
+    padded.resize(start > padded.size() ? start : padded.size(), ' ');
+    if (text.find('\n') != std::string_view::npos) padded.append(text.substr(text.find('\n')));
+    memory.read_limit = 0;
+  } else {
+    padded.assign(text);
+    memory.read_limit = 1 + (size + data[size - 1]) % 61;
+  }
+  check(put_memory_file(memory, "t.csv", padded), "cannot make the table file in memory");
+  use_memory_files(&memory);
+  // A file of the mark alone is an empty file; padded, the mark begins a
+  // header of blanks.
+  const bool mark_alone = text == "\xEF\xBB\xBF" && padded == text;
+  check_table(lines, [] { open_in(input, "t.csv"); }, false, mark_alone);
+  use_memory_files(nullptr);
+  if (also_on_disk) {
+    write_file(padded);
+    check_table(lines, [] { open_in(input, table_file); }, false, mark_alone);
+  }
   return 0;
 }

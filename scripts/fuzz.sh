@@ -17,11 +17,8 @@ seconds=${1:-20}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-# The whole-run target makes and removes a folder for every input: on tmpfs
-# that is many times faster than on a disk.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  export TMPDIR=/dev/shm
-fi
+# The targets read and write their files in memory (platform/memory_files):
+# no input touches the disk, and one core runs each target.
 
 failed=()
 for target in free_read table run; do

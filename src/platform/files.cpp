@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/fail.h"
+#include "platform/memory_files.h"
 
 #ifdef _WIN32
 // Only the file functions: the GDI headers would turn TextOut into a macro,
@@ -94,17 +95,17 @@ std::string shown_path(std::string_view name) {
 #ifdef _WIN32
 constexpr int read_flags = _O_RDONLY | _O_BINARY;
 constexpr int write_flags = _O_WRONLY | _O_CREAT | _O_BINARY;
-int sys_open(const char* name, int flags) {
+int os_open(const char* name, int flags) {
   if (in_folder(name)) return _wopen(placed(name).c_str(), flags, _S_IREAD | _S_IWRITE);
   return _open(name, flags, _S_IREAD | _S_IWRITE);
 }
-long sys_read(int fd, char* p, std::size_t n) { return _read(fd, p, static_cast<unsigned>(n)); }
-long sys_write(int fd, const char* p, std::size_t n) { return _write(fd, p, static_cast<unsigned>(n)); }
-int sys_close(int fd) { return _close(fd); }
-int sys_truncate(int fd) { return _chsize(fd, 0); }
-long long sys_seek0(int fd) { return _lseeki64(fd, 0, SEEK_SET); }
+long os_read(int fd, char* p, std::size_t n) { return _read(fd, p, static_cast<unsigned>(n)); }
+long os_write(int fd, const char* p, std::size_t n) { return _write(fd, p, static_cast<unsigned>(n)); }
+int os_close(int fd) { return _close(fd); }
+int os_truncate(int fd) { return _chsize(fd, 0); }
+long long os_seek0(int fd) { return _lseeki64(fd, 0, SEEK_SET); }
 
-FileId identity_of_fd(int fd) {
+FileId os_identity_of_fd(int fd) {
   FileId id;
   BY_HANDLE_FILE_INFORMATION info;
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -116,13 +117,17 @@ FileId identity_of_fd(int fd) {
   return id;
 }
 
-bool is_folder_name(const char* name) {
+bool os_is_folder_name(const char* name) {
   const DWORD attributes = GetFileAttributesA(name);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
-bool is_folder_fd(int) { return false; }  // _open refuses a folder
+bool os_is_folder_fd(int) { return false; }  // _open refuses a folder
+std::uint64_t os_size(int fd) {
+  const long long size = _filelengthi64(fd);
+  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+}
 
-FileId identity_of_name(const char* name) {
+FileId os_identity_of_name(const char* name) {
   FileId id;
   constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const HANDLE h = in_folder(name) ? CreateFileW(placed(name).c_str(), 0, share, nullptr, OPEN_EXISTING,
@@ -144,23 +149,23 @@ constexpr int read_flags = O_RDONLY;
 constexpr int write_flags = O_WRONLY | O_CREAT;
 // In the output folder a symbolic link is never followed: the open fails
 // (ELOOP) and nothing is written outside the folder.
-int sys_open(const char* name, int flags) {
+int os_open(const char* name, int flags) {
   if (in_folder(name)) return ::open(placed(name).c_str(), flags | O_NOFOLLOW, 0666);
   return ::open(name, flags, 0666);
 }
-long sys_read(int fd, char* p, std::size_t n) { return static_cast<long>(::read(fd, p, n)); }
-long sys_write(int fd, const char* p, std::size_t n) { return static_cast<long>(::write(fd, p, n)); }
-int sys_close(int fd) { return ::close(fd); }
+long os_read(int fd, char* p, std::size_t n) { return static_cast<long>(::read(fd, p, n)); }
+long os_write(int fd, const char* p, std::size_t n) { return static_cast<long>(::write(fd, p, n)); }
+int os_close(int fd) { return ::close(fd); }
 // An empty file is left alone: there is nothing to cut, and on ext4 a file
 // cut to no length is written out to disk when it is closed (the file
 // system's guard for files replaced by rewriting them), which for a new
 // file only costs time.
-int sys_truncate(int fd) {
+int os_truncate(int fd) {
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return 0;
   return ::ftruncate(fd, 0);
 }
-long long sys_seek0(int fd) { return ::lseek(fd, 0, SEEK_SET); }
+long long os_seek0(int fd) { return ::lseek(fd, 0, SEEK_SET); }
 
 FileId identity_from_stat(const struct stat& st) {
   FileId id;
@@ -170,27 +175,86 @@ FileId identity_from_stat(const struct stat& st) {
   return id;
 }
 
-FileId identity_of_fd(int fd) {
+FileId os_identity_of_fd(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return {};
   return identity_from_stat(st);
 }
 
-bool is_folder_name(const char* name) {
+bool os_is_folder_name(const char* name) {
   struct stat st;
   return ::stat(name, &st) == 0 && S_ISDIR(st.st_mode);
 }
-bool is_folder_fd(int fd) {
+bool os_is_folder_fd(int fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
+std::uint64_t os_size(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
 
-FileId identity_of_name(const char* name) {
+FileId os_identity_of_name(const char* name) {
   struct stat st;
   if (::stat(in_folder(name) ? placed(name).c_str() : name, &st) != 0) return {};
   return identity_from_stat(st);
 }
 #endif
+
+// The system calls of the layer: to the files in memory while a run has
+// switched them on (platform/memory_files.h), else to the system's. The
+// console's standard streams are always the system's.
+std::string memory_path(const char* name) {
+  if (!in_folder(name)) return name;
+  std::string path = output_folder;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  return path + name;
+}
+int sys_open(const char* name, int flags) {
+  if (MemoryFiles* m = memory_files()) return memory_open(*m, memory_path(name), flags != read_flags);
+  return os_open(name, flags);
+}
+long sys_read(int fd, char* p, std::size_t n) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_read(*m, fd, p, n);
+  return os_read(fd, p, n);
+}
+long sys_write(int fd, const char* p, std::size_t n) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_write(*m, fd, p, n);
+  return os_write(fd, p, n);
+}
+int sys_close(int fd) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_close(*m, fd);
+  return os_close(fd);
+}
+int sys_truncate(int fd) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_truncate(*m, fd);
+  return os_truncate(fd);
+}
+long long sys_seek0(int fd) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_seek(*m, fd, 0);
+  return os_seek0(fd);
+}
+FileId identity_of_fd(int fd) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_identity_of_fd(*m, fd);
+  return os_identity_of_fd(fd);
+}
+bool is_folder_name(const char* name) {
+  if (MemoryFiles* m = memory_files()) return memory_is_folder(*m, name);
+  return os_is_folder_name(name);
+}
+bool is_folder_fd(int fd) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_fd_is_folder(*m, fd);
+  return os_is_folder_fd(fd);
+}
+FileId identity_of_name(const char* name) {
+  if (MemoryFiles* m = memory_files()) return memory_identity(*m, memory_path(name));
+  return os_identity_of_name(name);
+}
+std::uint64_t sys_size(int fd) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_size(*m, fd);
+  return os_size(fd);
+}
 
 bool same_file(const FileId& a, const FileId& b) {
   return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino;
@@ -336,14 +400,7 @@ void close_in(TextIn& in) {
 
 std::uint64_t size_of(const TextIn& in) {
   if (in.fd < 0) return 0;
-#ifdef _WIN32
-  const long long size = _filelengthi64(in.fd);
-  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
-#else
-  struct stat st;
-  if (::fstat(in.fd, &st) != 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
-#endif
+  return sys_size(in.fd);
 }
 
 void rewind_in(TextIn& in) {
@@ -470,12 +527,12 @@ namespace {
 // offset (false when it fails), and the same file opened again with a
 // position of its own (-1 when the system will not).
 #ifdef _WIN32
-long long sys_tell(int fd) { return _lseeki64(fd, 0, SEEK_CUR); }
-bool sys_seek_to(int fd, std::uint64_t offset) {
+long long os_tell(int fd) { return _lseeki64(fd, 0, SEEK_CUR); }
+bool os_seek_to(int fd, std::uint64_t offset) {
   const long long to = static_cast<long long>(offset);
   return _lseeki64(fd, to, SEEK_SET) == to;
 }
-int sys_open_again(int fd) {
+int os_open_again(int fd) {
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (h == INVALID_HANDLE_VALUE) return -1;
   const HANDLE again =
@@ -486,12 +543,12 @@ int sys_open_again(int fd) {
   return fd2;
 }
 #else
-long long sys_tell(int fd) { return static_cast<long long>(::lseek(fd, 0, SEEK_CUR)); }
-bool sys_seek_to(int fd, std::uint64_t offset) {
+long long os_tell(int fd) { return static_cast<long long>(::lseek(fd, 0, SEEK_CUR)); }
+bool os_seek_to(int fd, std::uint64_t offset) {
   const off_t to = static_cast<off_t>(offset);
   return ::lseek(fd, to, SEEK_SET) == to;
 }
-int sys_open_again(int fd) {
+int os_open_again(int fd) {
 #if defined(__linux__)
   // The descriptor's entry under /proc opens the file itself, not a copy of
   // the descriptor: the new one has a position of its own.
@@ -509,6 +566,20 @@ int sys_open_again(int fd) {
 #endif
 }
 #endif
+
+long long sys_tell(int fd) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_tell(*m, fd);
+  return os_tell(fd);
+}
+bool sys_seek_to(int fd, std::uint64_t offset) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd))
+    return memory_seek(*m, fd, offset) == static_cast<long long>(offset);
+  return os_seek_to(fd, offset);
+}
+int sys_open_again(int fd) {
+  if (MemoryFiles* m = memory_files(); m != nullptr && is_memory_fd(fd)) return memory_open_again(*m, fd);
+  return os_open_again(fd);
+}
 
 }  // namespace
 
@@ -744,6 +815,12 @@ void close_all() {
 void open_in_path(TextIn& in, std::string_view path) {
   if (path.find('\0') != std::string_view::npos) fail(IoError::nul_in_name, path);
   keep_name(in, path);
+  if (MemoryFiles* m = memory_files()) {
+    const int fd = memory_open(*m, path, false);
+    if (fd < 0) fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, path);
+    take_input(in, fd, path);
+    return;
+  }
 #ifdef _WIN32
   const std::wstring wide = wide_of(path, CP_UTF8);
   const int fd = wide.empty() ? -1 : _wopen(wide.c_str(), read_flags);
@@ -777,6 +854,7 @@ void set_output_folder(std::string_view folder) {
 bool make_folder(std::string_view folder) {
   namespace fs = std::filesystem;
   if (folder.empty() || folder.find('\0') != std::string_view::npos) return false;
+  if (MemoryFiles* m = memory_files()) return memory_make_folders(*m, folder);
 #ifdef _WIN32
   const std::wstring wide = wide_of(folder, CP_UTF8);
   if (wide.empty()) return false;

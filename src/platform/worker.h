@@ -25,7 +25,7 @@ enum class WorkerThreads {
 void set_worker_threads(WorkerThreads mode);
 WorkerThreads worker_threads();
 
-struct Worker;
+class Worker;
 // Workers with a task on their thread, so that a run that ends by exit()
 // waits for them first (exit does not unwind to their destructors).
 void enlist_worker(Worker* w);

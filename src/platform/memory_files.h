@@ -1,0 +1,107 @@
+// Files held in memory: a set of named files, folders and symbolic links
+// that the I/O layer (platform/files) reads and writes instead of the disk
+// while they are switched on, for runs inside another program (fuzzing,
+// tests) that must touch no disk.
+//
+// The I/O layer sees them through its system calls only: open, read, write,
+// cut, seek, the identity of a file, the same file opened again, folders.
+// Everything above those calls (the buffered reader and its refills, the
+// writer with its deferred cut, the registry of open files and its
+// refusals) is the code that works on disk, so a run gives the same bytes,
+// messages and status either way. Names are paths as the program gives them,
+// "/" between folders, relative to the memory's own working folder ("");
+// "." and empty parts are passed over, ".." goes up (never above the
+// working folder). A symbolic link names its target relative to its folder
+// and is followed, as the system follows it.
+//
+// Calls set errno as the system would (ENOENT, EISDIR, ENOTDIR, ELOOP,
+// ENAMETOOLONG, EBADF). Every call takes the set's lock, so a second thread
+// may read a file while the first writes another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace velmaro {
+
+struct MemoryNode {
+  enum class Kind { file, folder, link } kind = Kind::file;
+  std::string bytes;  // a file's content; a link's target
+};
+
+// An open file: which node, where the next read or write goes, and how it
+// was opened.
+struct MemoryOpen {
+  int node = -1;  // -1: a free slot
+  std::uint64_t position = 0;
+  bool writing = false;
+};
+
+struct MemoryFiles {
+  std::map<std::string, int, std::less<>> names;  // path, without links resolved -> node
+  std::vector<MemoryNode> nodes;                  // a node's number is its inode
+  std::vector<MemoryOpen> open;                   // slot k is descriptor memory_fd_base + k
+  // The most bytes one read gives, as a pipe or a network file system may
+  // give fewer than asked; 0: as many as asked and the file has.
+  std::size_t read_limit = 0;
+  std::mutex lock;
+};
+
+// Routes every file that the I/O layer opens from now on to `files` (the
+// console's standard streams stay the system's); null: to the disk again.
+// One switch for the whole process, flipped between runs, never during one.
+void use_memory_files(MemoryFiles* files);
+MemoryFiles* memory_files();
+
+// Forgets every file, folder and link (and every open file).
+void clear_memory_files(MemoryFiles& m);
+// Makes a file holding `bytes` (replacing the content of one that exists, or
+// of the file a link there names), a folder, or a symbolic link to `target`.
+// Each returns false, making nothing, where the system would refuse: no
+// folder above it, a part of the name longer than 255 bytes, a name taken
+// by something else (a folder or link already there).
+bool put_memory_file(MemoryFiles& m, std::string_view path, std::string_view bytes);
+bool put_memory_folder(MemoryFiles& m, std::string_view path);
+bool put_memory_link(MemoryFiles& m, std::string_view path, std::string_view target);
+// The content of the file at `path` (through links); null when there is no
+// such file. The pointer holds until the next call on the set.
+const std::string* memory_file(MemoryFiles& m, std::string_view path);
+// The names directly in a folder ("" the working folder), in name order.
+std::vector<std::string> memory_names(MemoryFiles& m, std::string_view folder);
+// The identity the I/O layer sees for `path` (through links); not valid
+// when nothing is there.
+FileId memory_identity(MemoryFiles& m, std::string_view path);
+
+// The system calls, for platform/files only. A memory file's descriptor is
+// memory_fd_base or above, far from any the system gives.
+constexpr int memory_fd_base = 1 << 24;
+inline bool is_memory_fd(int fd) { return fd >= memory_fd_base; }
+
+// open(2) without O_TRUNC: for reading, or for writing with the file
+// created where it is missing (through a dangling link, its target). A
+// folder opens for reading (and reads fail), not for writing.
+int memory_open(MemoryFiles& m, std::string_view path, bool for_writing);
+long memory_read(MemoryFiles& m, int fd, char* p, std::size_t n);
+long memory_write(MemoryFiles& m, int fd, const char* p, std::size_t n);
+int memory_close(MemoryFiles& m, int fd);
+int memory_truncate(MemoryFiles& m, int fd);  // to no length
+long long memory_seek(MemoryFiles& m, int fd, std::uint64_t offset);
+long long memory_tell(MemoryFiles& m, int fd);
+// The same file opened again for reading, with a position of its own.
+int memory_open_again(MemoryFiles& m, int fd);
+FileId memory_identity_of_fd(MemoryFiles& m, int fd);
+bool memory_fd_is_folder(MemoryFiles& m, int fd);
+bool memory_is_folder(MemoryFiles& m, std::string_view path);
+std::uint64_t memory_size(MemoryFiles& m, int fd);
+// Makes the folder and the folders above it where they are missing; returns
+// whether it is a folder then.
+bool memory_make_folders(MemoryFiles& m, std::string_view path);
+
+}  // namespace velmaro

@@ -1,0 +1,474 @@
+// The files in memory beside the disk: each system call gives what the
+// system gives for the same names (a descriptor or the same errno), and the
+// golden runs, dialogue and command line, give the same console, status and
+// files in memory as on disk, byte for byte.
+#include "platform/memory_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "driver/run.h"
+#include "input/table.h"
+#include "platform/console.h"
+#include "platform/fail.h"
+#include "platform/worker.h"
+
+namespace velmaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+fs::path scratch(const char* what) {
+  return fs::temp_directory_path() /
+         (std::string("velmaro-memory-") + what + "-" + std::to_string(::getpid()));
+}
+
+// Switches the memory files on for a scope, and off again however it ends.
+struct MemoryOn {
+  explicit MemoryOn(MemoryFiles& m) { use_memory_files(&m); }
+  ~MemoryOn() { use_memory_files(nullptr); }
+  MemoryOn(const MemoryOn&) = delete;
+  MemoryOn& operator=(const MemoryOn&) = delete;
+};
+
+// The same folder on disk and in memory: a file, a folder with a file in
+// it, a link to the file, a link into the folder, a dangling link and a link
+// to itself.
+class SameAsDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "d");
+    write_file(base_ / "a.txt", "alpha\n");
+    write_file(base_ / "d" / "b.txt", "beta\n");
+    fs::create_symlink("a.txt", base_ / "l");
+    fs::create_symlink("d/b.txt", base_ / "lb");
+    fs::create_symlink("new.txt", base_ / "dl");
+    fs::create_symlink("loop", base_ / "loop");
+    ASSERT_TRUE(put_memory_file(m_, "a.txt", "alpha\n"));
+    ASSERT_TRUE(put_memory_folder(m_, "d"));
+    ASSERT_TRUE(put_memory_file(m_, "d/b.txt", "beta\n"));
+    ASSERT_TRUE(put_memory_link(m_, "l", "a.txt"));
+    ASSERT_TRUE(put_memory_link(m_, "lb", "d/b.txt"));
+    ASSERT_TRUE(put_memory_link(m_, "dl", "new.txt"));
+    ASSERT_TRUE(put_memory_link(m_, "loop", "loop"));
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  // A descriptor or the errno, as text: "fd" or "errno 2".
+  static std::string outcome(int fd) { return fd >= 0 ? "fd" : "errno " + std::to_string(errno); }
+
+  fs::path base_ = scratch("calls");
+  MemoryFiles m_;
+};
+
+TEST_F(SameAsDisk, OpenGivesTheSystemsDescriptorOrError) {
+  struct Case {
+    const char* name;
+    bool writing;
+  };
+  const Case cases[] = {
+      {"a.txt", false},       {"a.txt", true},     // a file
+      {"missing", false},     {"missing", true},   // ENOENT; made
+      {"d", false},           {"d", true},         // a folder opens to read (EISDIR to write)
+      {"d/b.txt", false},     {"./d/../a.txt", false},
+      {"d/none", true},       {"none/x", true},    // made in a folder; ENOENT above
+      {"a.txt/x", false},     {"a.txt/", false},   // ENOTDIR
+      {"l", false},           {"lb", true},        // through links
+      {"dl", false},          {"dl", true},        // dangling: ENOENT; its target made
+      {"loop", false},        {"loop", true},      // ELOOP
+      {"", false},            {"", true},          // ENOENT
+      {".", false},           {"..", false},       // the folder itself
+  };
+  const std::string long_part(256, 'x');  // ENAMETOOLONG
+  const fs::path home = fs::current_path();
+  fs::current_path(base_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.writing ? " for writing" : " for reading"));
+    const int flags = c.writing ? O_WRONLY | O_CREAT : O_RDONLY;
+    const int disk = ::open(c.name, flags, 0666);
+    const std::string want = outcome(disk);
+    const int mem = memory_open(m_, c.name, c.writing);
+    EXPECT_EQ(outcome(mem), want);
+    if (disk >= 0) {
+      struct stat st;
+      ASSERT_EQ(::fstat(disk, &st), 0);
+      EXPECT_EQ(memory_fd_is_folder(m_, mem), S_ISDIR(st.st_mode));
+      char d[16], k[16];
+      errno = 0;
+      const long got_disk = static_cast<long>(::read(disk, d, sizeof d));
+      const std::string want_read = got_disk >= 0 ? std::string(d, static_cast<std::size_t>(got_disk)) : outcome(-1);
+      const long got_mem = memory_read(m_, mem, k, sizeof k);
+      EXPECT_EQ(got_mem >= 0 ? std::string(k, static_cast<std::size_t>(got_mem)) : outcome(-1), want_read);
+      ::close(disk);
+      EXPECT_EQ(memory_close(m_, mem), 0);
+    }
+  }
+  EXPECT_EQ(outcome(::open(long_part.c_str(), O_RDONLY)), outcome(memory_open(m_, long_part, false)));
+  fs::current_path(home);
+  // The files made are the same.
+  for (const char* made : {"missing", "d/none", "new.txt"}) {
+    SCOPED_TRACE(made);
+    EXPECT_TRUE(fs::is_regular_file(base_ / made));
+    EXPECT_NE(memory_file(m_, made), nullptr);
+  }
+  EXPECT_EQ(memory_names(m_, ""),
+            (std::vector<std::string>{"a.txt", "d", "dl", "l", "lb", "loop", "missing", "new.txt"}));
+  EXPECT_EQ(memory_names(m_, "d"), (std::vector<std::string>{"b.txt", "none"}));
+}
+
+// A file written as the writer writes it: the old content stays until the
+// cut, a write goes at the position, the cut and the move to the start
+// empty it; a second reader of the file has a position of its own; a link
+// and its target are one file.
+TEST_F(SameAsDisk, WritesCutsAndPositionsAsOnDisk) {
+  const fs::path home = fs::current_path();
+  fs::current_path(base_);
+  const int disk = ::open("l", O_WRONLY | O_CREAT, 0666);
+  const int mem = memory_open(m_, "l", true);
+  ASSERT_GE(disk, 0);
+  ASSERT_GE(mem, 0);
+  ASSERT_EQ(::write(disk, "AL", 2), 2);
+  ASSERT_EQ(memory_write(m_, mem, "AL", 2), 2);
+  EXPECT_EQ(*memory_file(m_, "a.txt"), read_file("a.txt"));  // "ALpha\n"
+  struct stat st;
+  ASSERT_EQ(::fstat(disk, &st), 0);
+  EXPECT_EQ(memory_size(m_, mem), static_cast<std::uint64_t>(st.st_size));
+  ASSERT_EQ(::ftruncate(disk, 0), 0);
+  ASSERT_EQ(memory_truncate(m_, mem), 0);
+  ASSERT_EQ(::write(disk, "x", 1), 1);  // at the old position: a gap of zero bytes before it
+  ASSERT_EQ(memory_write(m_, mem, "x", 1), 1);
+  EXPECT_EQ(*memory_file(m_, "l"), read_file("l"));
+  EXPECT_EQ(memory_tell(m_, mem), static_cast<long long>(::lseek(disk, 0, SEEK_CUR)));
+  ::close(disk);
+  memory_close(m_, mem);
+
+  const int reader = memory_open(m_, "lb", false);
+  char c[4];
+  ASSERT_EQ(memory_read(m_, reader, c, 2), 2);
+  const int again = memory_open_again(m_, reader);
+  EXPECT_EQ(memory_tell(m_, again), 0);
+  EXPECT_EQ(memory_seek(m_, again, 3), 3);
+  ASSERT_EQ(memory_read(m_, again, c, 4), 2);
+  EXPECT_EQ(std::string(c, 2), "a\n");
+  EXPECT_EQ(memory_tell(m_, reader), 2);
+  EXPECT_TRUE(memory_identity_of_fd(m_, again).valid);
+  EXPECT_EQ(memory_identity_of_fd(m_, again).ino, memory_identity(m_, "d/b.txt").ino);
+  EXPECT_EQ(memory_write(m_, reader, "no", 2), -1);  // opened for reading
+  EXPECT_EQ(errno, EBADF);
+  memory_close(m_, again);
+  memory_close(m_, reader);
+  EXPECT_EQ(memory_read(m_, reader, c, 1), -1);  // closed
+  EXPECT_EQ(errno, EBADF);
+  fs::current_path(home);
+
+  EXPECT_TRUE(memory_make_folders(m_, "out/deeper"));
+  EXPECT_TRUE(memory_is_folder(m_, "out/deeper"));
+  EXPECT_FALSE(memory_make_folders(m_, "a.txt/x"));
+  EXPECT_FALSE(put_memory_folder(m_, "d"));  // taken
+  EXPECT_FALSE(put_memory_link(m_, "a.txt", "d"));
+}
+
+// A memory file read a few bytes at a time goes through the reader's
+// refills at every few bytes: inside a line, between a CR and its LF,
+// inside the byte-order mark. The lines are those of the same bytes read
+// from memory at once; a take of lines and a count across refills too.
+TEST(MemoryFiles, ShortReadsGiveTheLinesOfOneRead) {
+  const char* const texts[] = {
+      "", "\n", "abc", "a\r\nb\r\n", "a\rb\n", "a\r", "\r\n\r\n", "\xEF\xBB\xBF" "Cu,Site\r\n1,1\r\n",
+      "\xEF\xBB", "line one\nline two\r\nthree",
+  };
+  static TextIn in;
+  MemoryFiles m;
+  for (const char* text : texts) {
+    const std::string t(text);
+    open_memory(in, "memory", t.data(), t.size());
+    skip_byte_order_mark(in);
+    std::string want;
+    for (int c = get(in); c != k_eof; c = get(in)) want += c == k_eol ? '|' : static_cast<char>(c);
+    for (std::size_t limit = 1; limit <= 4; ++limit) {
+      SCOPED_TRACE(t + " read " + std::to_string(limit) + " at a time");
+      put_memory_file(m, "t.csv", t);
+      m.read_limit = limit;
+      const MemoryOn on(m);
+      open_in(in, "t.csv");
+      skip_byte_order_mark(in);
+      std::string got;
+      for (int c = get(in); c != k_eof; c = get(in)) got += c == k_eol ? '|' : static_cast<char>(c);
+      EXPECT_EQ(got, want);
+      rewind_in(in);
+      EXPECT_EQ(count_lines(in), static_cast<long>(std::count(want.begin(), want.end(), '|')));
+      close_all();
+    }
+  }
+  put_memory_file(m, "t.csv", "first line\r\nsecond\n");
+  m.read_limit = 3;
+  const MemoryOn on(m);
+  open_in(in, "t.csv");
+  EXPECT_TRUE(take_lines_if(in, "first line\r\n", 12, 1));
+  EXPECT_TRUE(take_line_if(in, "second", 6));
+  EXPECT_EQ(get(in), k_eof);
+  close_all();
+}
+
+// What a run leaves: the status, the console and every file, folders
+// walked ("NAME/" for a folder, what a link leads to for a link).
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> files;
+};
+
+void walk_disk(const fs::path& folder, const std::string& prefix, Outcome& o) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = prefix + entry.path().filename().string();
+    std::error_code ec;
+    if (fs::is_regular_file(entry.path(), ec)) o.files[name] = read_file(entry.path());
+    else if (fs::is_directory(entry.path(), ec)) {
+      o.files[name + "/"] = "";
+      walk_disk(entry.path(), name + "/", o);
+    } else o.files[name] = "<not a regular file>";
+  }
+}
+
+void walk_memory(MemoryFiles& m, const std::string& folder, Outcome& o) {
+  for (const std::string& n : memory_names(m, folder)) {
+    const std::string name = folder.empty() ? n : folder + "/" + n;
+    if (const std::string* bytes = memory_file(m, name)) o.files[name] = *bytes;
+    else if (memory_is_folder(m, name)) {
+      o.files[name + "/"] = "";
+      walk_memory(m, name, o);
+    } else o.files[name] = "<not a regular file>";
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream s(text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+// A golden case as run_cases.py lays it out: input/, links.txt,
+// folders.txt, stdin.txt and args.txt.
+struct Case {
+  std::map<std::string, std::string> input;
+  std::vector<std::pair<std::string, std::string>> links;
+  std::vector<std::string> folders;
+  std::string console;
+  std::vector<std::string> args;  // none: the dialogue
+};
+
+Case load_case(const fs::path& dir) {
+  Case c;
+  if (fs::is_directory(dir / "input"))
+    for (const auto& entry : fs::directory_iterator(dir / "input"))
+      c.input[entry.path().filename().string()] = read_file(entry.path());
+  for (const std::string& line : lines_of(read_file(dir / "links.txt"))) {
+    const std::size_t blank = line.find(' ');
+    c.links.emplace_back(line.substr(0, blank), line.substr(blank + 1));
+  }
+  c.folders = lines_of(read_file(dir / "folders.txt"));
+  c.console = read_file(dir / "stdin.txt");
+  c.args = lines_of(read_file(dir / "args.txt"));
+  return c;
+}
+
+Run run_data;
+
+void run_case(const Case& c, Outcome& o) {
+  set_console_source(c.console.data(), c.console.size());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  if (c.args.empty()) {
+    set_end_by_exception(true);
+    try {
+      run(run_data);
+      o.status = 0;
+    } catch (const RunEnded& e) {
+      o.status = e.status;
+    }
+    close_all();
+  } else {
+    std::vector<std::string> args{"VELMARO4B_EN-64"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    o.status = run_command_line(run_data, args);
+    set_end_by_exception(true);
+  }
+  o.out = testing::internal::GetCapturedStdout();
+  o.err = testing::internal::GetCapturedStderr();
+  set_console_source(nullptr, 0);
+}
+
+Outcome on_disk(const Case& c, const fs::path& work) {
+  fs::remove_all(work);
+  fs::create_directories(work);
+  for (const auto& [name, bytes] : c.input) write_file(work / name, bytes);
+  for (const auto& [link, target] : c.links) fs::create_symlink(target, work / link);
+  for (const std::string& folder : c.folders) fs::create_directory(work / folder);
+  const fs::path home = fs::current_path();
+  fs::current_path(work);
+  Outcome o;
+  run_case(c, o);
+  fs::current_path(home);
+  walk_disk(work, "", o);
+  fs::remove_all(work);
+  return o;
+}
+
+Outcome in_memory(const Case& c) {
+  MemoryFiles m;
+  for (const auto& [name, bytes] : c.input) put_memory_file(m, name, bytes);
+  for (const auto& [link, target] : c.links) put_memory_link(m, link, target);
+  for (const std::string& folder : c.folders) put_memory_folder(m, folder);
+  Outcome o;
+  {
+    const MemoryOn on(m);
+    run_case(c, o);
+  }
+  walk_memory(m, "", o);
+  return o;
+}
+
+// The time of the run, in the summary files, is no part of the comparison.
+std::string without_time(const std::string& text) {
+  static const std::regex stamp("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
+  return std::regex_replace(text, stamp, "<time>");
+}
+
+void expect_same(const Outcome& disk, const Outcome& mem) {
+  EXPECT_EQ(mem.status, disk.status);
+  EXPECT_EQ(mem.out, disk.out);
+  EXPECT_EQ(mem.err, disk.err);
+  EXPECT_EQ(mem.files.size(), disk.files.size());
+  for (const auto& [name, bytes] : disk.files) {
+    SCOPED_TRACE(name);
+    const auto it = mem.files.find(name);
+    ASSERT_NE(it, mem.files.end());
+    EXPECT_EQ(without_time(it->second), without_time(bytes));
+  }
+}
+
+// Every golden case of this system, run in-process on disk and in memory:
+// the same status, console and files; the files are also the case's own.
+TEST(MemoryFiles, GoldenRunsGiveTheFilesOfTheDisk) {
+  const fs::path cases = VELMARO_E2E_CASES;
+  int ran = 0;
+  for (const auto& entry : fs::directory_iterator(cases)) {
+    const std::string platforms = read_file(entry.path() / "platforms.txt");
+    if (!platforms.empty() && platforms.find("posix") == std::string::npos) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const Case c = load_case(entry.path());
+    const Outcome disk = on_disk(c, scratch("golden"));
+    const Outcome mem = in_memory(c);
+    expect_same(disk, mem);
+    const fs::path expect = entry.path() / "expect" / "files";
+    if (!fs::is_directory(expect)) continue;  // the run leaves no file
+    for (const auto& file : fs::directory_iterator(expect)) {
+      const std::string name = file.path().filename().string();
+      if (name.find('%') != std::string::npos || !fs::is_regular_file(file.path())) continue;
+      SCOPED_TRACE(name);
+      // run_cases.py keeps a folder or a dangling link as this text.
+      const std::string want = read_file(file.path());
+      if (want == "<not a regular file>" && mem.files.count(name + "/") == 1) continue;
+      const auto it = mem.files.find(name);
+      ASSERT_NE(it, mem.files.end());
+      EXPECT_EQ(it->second, want);
+    }
+    ++ran;
+  }
+  EXPECT_GT(ran, 40);
+}
+
+// The command line with its summary files into a results folder it makes,
+// and a table in a folder, a missing table and a split read of a large table
+// beside it: the same in memory as on disk.
+TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
+  const std::string example = read_file(VELMARO_EXAMPLE_TABLE);
+  std::string large = "Cu,Pb,Site\n";
+  for (int site = 1; site <= 2000; ++site)
+    for (int k = 0; k < 4; ++k)
+      large += std::to_string(100 + site % 37 + k) + "." + std::to_string(k * 7 % 10) + "," +
+               std::to_string(50 + site % 11) + ".25," + std::to_string(site) + "\n";
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    bool split;  // the last table is read in two halves
+  };
+  const Row rows[] = {
+      {"summary files into a folder", {"-o", "out/deeper", "tables/lead.csv"}, true},
+      {"the default folder beside the table", {"-q", "tables/lead.csv", "big.csv"}, true},
+      {"a missing table and a folder", {"nosuch.csv", "tables"}, false},
+  };
+  // Every table is read in two halves at once, the second by a reader of
+  // its own opened again at the middle.
+  set_split_size(0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Case c;
+    c.folders = {"tables"};
+    c.input["big.csv"] = large;
+    c.args = row.args;
+    // The folder first, then the table in it.
+    Outcome disk, mem;
+    {
+      const fs::path work = scratch("cli");
+      fs::remove_all(work);
+      fs::create_directories(work / "tables");
+      write_file(work / "tables" / "lead.csv", example);
+      write_file(work / "big.csv", large);
+      const fs::path home = fs::current_path();
+      fs::current_path(work);
+      run_case(c, disk);
+      fs::current_path(home);
+      walk_disk(work, "", disk);
+      fs::remove_all(work);
+    }
+    {
+      MemoryFiles m;
+      put_memory_folder(m, "tables");
+      put_memory_file(m, "tables/lead.csv", example);
+      put_memory_file(m, "big.csv", large);
+      {
+        const MemoryOn on(m);
+        run_case(c, mem);
+      }
+      if (row.split) {
+        EXPECT_GT(run_data.header.middle.line, 2);  // the second reader was opened
+      }
+      walk_memory(m, "", mem);
+    }
+    expect_same(disk, mem);
+    EXPECT_GT(disk.files.size(), 3u);
+  }
+  set_split_size(std::uint64_t{1} << 20);
+}
+
+}  // namespace
+}  // namespace velmaro
