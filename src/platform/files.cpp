@@ -212,7 +212,8 @@ std::string memory_path(const char* name) {
   return path + name;
 }
 int sys_open(const char* name, int flags) {
-  if (MemoryFiles* m = memory_files()) return memory_open(*m, memory_path(name), flags != read_flags);
+  if (MemoryFiles* m = memory_files())
+    return memory_open(*m, memory_path(name), flags != read_flags, !in_folder(name));
   return os_open(name, flags);
 }
 long sys_read(int fd, char* p, std::size_t n) {
@@ -817,7 +818,10 @@ void open_in_path(TextIn& in, std::string_view path) {
   keep_name(in, path);
   if (MemoryFiles* m = memory_files()) {
     const int fd = memory_open(*m, path, false);
-    if (fd < 0) fail(errno == ENOENT ? IoError::no_such_file : IoError::open_failed, path);
+    if (fd < 0) {
+      if (errno == ENOENT) fail(IoError::no_such_file, path);
+      fail_because(IoError::open_failed, path, errno);
+    }
     take_input(in, fd, path);
     return;
   }

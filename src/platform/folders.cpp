@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/fail.h"
+#include "platform/memory_files.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -64,18 +67,18 @@ std::string text_of(const fs::path& p) {
   WideCharToMultiByte(CP_UTF8, 0, w.data(), len, &s[0], n, nullptr, nullptr);
   return s;
 }
-int sys_mkdir(std::string_view path) { return _wmkdir(wide(path).c_str()); }
-int sys_rename(std::string_view from, std::string_view to) {
+int os_mkdir(std::string_view path) { return _wmkdir(wide(path).c_str()); }
+int os_rename(std::string_view from, std::string_view to) {
   return _wrename(wide(from).c_str(), wide(to).c_str());
 }
 // No exchange of two folders at once: the caller renames aside.
-bool sys_exchange(std::string_view, std::string_view, int& err) {
+bool os_exchange(std::string_view, std::string_view, int& err) {
   err = ENOSYS;
   return false;
 }
-bool sys_rename_new(std::string_view from, std::string_view to, int& err) {
+bool os_rename_new(std::string_view from, std::string_view to, int& err) {
   // _wrename never replaces an existing name.
-  if (sys_rename(from, to) == 0) return true;
+  if (os_rename(from, to) == 0) return true;
   err = errno;
   return false;
 }
@@ -99,12 +102,12 @@ FileId identity_of(const fs::path& p) {
 #else
 fs::path path_of(std::string_view text) { return fs::path(std::string(text)); }
 std::string text_of(const fs::path& p) { return p.string(); }
-int sys_mkdir(std::string_view path) { return ::mkdir(std::string(path).c_str(), 0777); }
-int sys_rename(std::string_view from, std::string_view to) {
+int os_mkdir(std::string_view path) { return ::mkdir(std::string(path).c_str(), 0777); }
+int os_rename(std::string_view from, std::string_view to) {
   return ::rename(std::string(from).c_str(), std::string(to).c_str());
 }
 // Exchanges two names at once where the system can (Linux: renameat2).
-bool sys_exchange(std::string_view a, std::string_view b, int& err) {
+bool os_exchange(std::string_view a, std::string_view b, int& err) {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
   if (::renameat2(AT_FDCWD, std::string(a).c_str(), AT_FDCWD, std::string(b).c_str(),
                   RENAME_EXCHANGE) == 0)
@@ -118,7 +121,7 @@ bool sys_exchange(std::string_view a, std::string_view b, int& err) {
   return false;
 }
 // Renames to a name that must not exist (nor be an empty folder).
-bool sys_rename_new(std::string_view from, std::string_view to, int& err) {
+bool os_rename_new(std::string_view from, std::string_view to, int& err) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
   if (::renameat2(AT_FDCWD, std::string(from).c_str(), AT_FDCWD, std::string(to).c_str(),
                   RENAME_NOREPLACE) == 0)
@@ -127,7 +130,7 @@ bool sys_rename_new(std::string_view from, std::string_view to, int& err) {
   if (err != EINVAL && err != ENOSYS) return false;
 #endif
   // rename() would replace an empty folder there, which is as good.
-  if (sys_rename(from, to) == 0) return true;
+  if (os_rename(from, to) == 0) return true;
   err = errno;
   return false;
 }
@@ -144,7 +147,114 @@ FileId identity_of(const fs::path& p) {
 }
 #endif
 
+// What stands at a name, as the calls below tell it.
+enum class Kind { none, file, folder, link, other };
+
+// The rest of the system's calls, through the standard library on every
+// system: what a name is (with `follow` false a link itself, and then its
+// identity in `id`; none with the reason in `err`), the names in a folder
+// (0, or the reason), the removal of a folder and all it holds, and the
+// name with its links followed.
+Kind os_kind(std::string_view path, bool follow, FileId& id, int& err) {
+  std::error_code ec;
+  const fs::path p = path_of(path);
+  const fs::file_status st = follow ? fs::status(p, ec) : fs::symlink_status(p, ec);
+  err = 0;
+  switch (st.type()) {
+    case fs::file_type::none:
+    case fs::file_type::not_found: err = ec ? ec.value() : ENOENT; return Kind::none;
+    default: break;
+  }
+  if (!follow) id = identity_of(p);
+  switch (st.type()) {
+    case fs::file_type::regular: return Kind::file;
+    case fs::file_type::directory: return Kind::folder;
+    case fs::file_type::symlink: return Kind::link;
+    default: return Kind::other;
+  }
+}
+int os_list(std::string_view path, std::vector<std::string>& names) {
+  std::error_code ec;
+  for (fs::directory_iterator it(path_of(path), ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(text_of(it->path().filename()));
+  return !ec ? 0 : ec.value() != 0 ? ec.value() : EIO;
+}
+void os_remove_all(std::string_view path) {
+  std::error_code ec;
+  fs::remove_all(path_of(path), ec);
+}
+bool os_real_path(std::string_view path, std::string& real) {
+  std::error_code ec;
+  const fs::path target = fs::weakly_canonical(path_of(path), ec);
+  if (ec) return false;
+  real = text_of(target);
+  return true;
+}
+
+// The calls of the results folders: to the files in memory while a run has
+// switched them on (platform/memory_files.h), else to the system's, as the
+// I/O layer's calls go.
+Kind sys_kind(std::string_view path, bool follow, FileId& id, int& err) {
+  MemoryFiles* m = memory_files();
+  if (m == nullptr) return os_kind(path, follow, id, err);
+  MemoryNode::Kind kind{};
+  err = 0;
+  if (memory_stat(*m, path, follow, kind, id) != 0) {
+    err = errno;
+    return Kind::none;
+  }
+  switch (kind) {
+    case MemoryNode::Kind::file: return Kind::file;
+    case MemoryNode::Kind::folder: return Kind::folder;
+    case MemoryNode::Kind::link: return Kind::link;
+  }
+  return Kind::other;
+}
+int sys_list(std::string_view path, std::vector<std::string>& names) {
+  if (MemoryFiles* m = memory_files()) return memory_list(*m, path, names) == 0 ? 0 : errno;
+  return os_list(path, names);
+}
+int sys_mkdir(std::string_view path) {
+  if (MemoryFiles* m = memory_files()) return memory_mkdir(*m, path);
+  return os_mkdir(path);
+}
+int sys_rename(std::string_view from, std::string_view to) {
+  if (MemoryFiles* m = memory_files()) return memory_rename(*m, from, to, MemoryRename::replace);
+  return os_rename(from, to);
+}
+bool sys_exchange(std::string_view a, std::string_view b, int& err) {
+  if (MemoryFiles* m = memory_files()) {
+    if (memory_rename(*m, a, b, MemoryRename::exchange) == 0) return true;
+    err = errno;
+    return false;
+  }
+  return os_exchange(a, b, err);
+}
+bool sys_rename_new(std::string_view from, std::string_view to, int& err) {
+  if (MemoryFiles* m = memory_files()) {
+    if (memory_rename(*m, from, to, MemoryRename::no_replace) == 0) return true;
+    err = errno;
+    return false;
+  }
+  return os_rename_new(from, to, err);
+}
+void sys_remove_all(std::string_view path) {
+  if (MemoryFiles* m = memory_files()) memory_remove_all(*m, path);
+  else os_remove_all(path);
+}
+bool sys_real_path(std::string_view path, std::string& real) {
+  if (MemoryFiles* m = memory_files()) return memory_real_path(*m, path, real) == 0;
+  return os_real_path(path, real);
+}
+
 bool same(const FileId& a, const FileId& b) { return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino; }
+
+// A name in a folder.
+std::string inside(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (!path.empty() && !is_separator(path.back())) path += '/';
+  return path + std::string(name);
+}
 
 // The folder above `path` ("" for the working folder) and the last name.
 std::string_view above(std::string_view path) {
@@ -193,37 +303,46 @@ bool is_result_name(std::string_view name) {
 
 FolderLook look_at_folder(std::string_view path, const FileId& table) {
   FolderLook look;
-  std::error_code ec;
-  const fs::path p = path_of(trimmed(path));
-  const fs::file_status st = fs::symlink_status(p, ec);
-  if (ec || st.type() == fs::file_type::not_found) return look;
-  if (st.type() == fs::file_type::symlink) {
+  const std::string p(trimmed(path));
+  FileId id;
+  int err = 0;
+  const Kind kind = sys_kind(p, false, id, err);
+  if (kind == Kind::none) return look;
+  if (kind == Kind::link) {
     look.state = FolderState::link;
     return look;
   }
-  if (st.type() != fs::file_type::directory) {
+  if (kind != Kind::folder) {
     look.state = FolderState::not_folder;
     return look;
   }
+  // 1. The names in name order, so that the stranger named is the same
+  //    whatever order the system lists them in.
+  std::vector<std::string> names;
+  err = sys_list(p, names);
+  std::sort(names.begin(), names.end());
   bool marked = false;
   bool any = false;
-  for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::size_t k = 0; err == 0 && k < names.size(); ++k) {
+    const std::string& name = names[k];
+    const Kind what = sys_kind(inside(p, name), false, id, err);
+    if (what == Kind::none) {
+      if (err == ENOENT) err = 0;  // gone since the listing
+      continue;
+    }
     any = true;
-    const std::string name = text_of(it->path().filename());
-    const fs::file_type type = it->symlink_status(ec).type();
-    if (ec) break;
-    const bool file = type == fs::file_type::regular;
-    if (!is_result_name(name) || type == fs::file_type::directory || same(identity_of(it->path()), table)) {
+    // 2. A name the program does not give, a folder, or the table itself.
+    if (!is_result_name(name) || what == Kind::folder || same(id, table)) {
       look.state = FolderState::foreign;
       look.entry = name;
       return look;
     }
-    if (file && (name == results_marker || name == "summary.json")) marked = true;
+    if (what == Kind::file && (name == results_marker || name == "summary.json")) marked = true;
   }
-  if (ec) {
+  if (err != 0) {
     // A folder that cannot be read is not taken for the program's.
     look.state = FolderState::foreign;
-    look.error = ec.value() != 0 ? ec.value() : EIO;
+    look.error = err;
     return look;
   }
   look.state = !any ? FolderState::empty : marked ? FolderState::ours : FolderState::foreign;
@@ -256,30 +375,30 @@ void check_folder_for_results(std::string_view path, const FileId& table) {
 }
 
 std::string reached_folder(std::string_view path) {
-  std::error_code ec;
   const std::string_view t = trimmed(path);
-  const fs::path p = path_of(t);
   // "." and ".." are no names a folder can be renamed to: their folder's
   // own name is.
   const std::string_view last = t.substr(above(t).size());
-  if (last != "." && last != ".." && !fs::is_symlink(fs::symlink_status(p, ec)))
-    return std::string(path);
-  const fs::path target = fs::weakly_canonical(p, ec);
-  return ec ? std::string(path) : text_of(target);
+  FileId id;
+  int err = 0;
+  if (last != "." && last != ".." && sys_kind(t, false, id, err) != Kind::link) return std::string(path);
+  std::string real;
+  return sys_real_path(t, real) ? real : std::string(path);
 }
 
 void make_folders_above(std::string_view path) {
   const std::string_view folder = trimmed(above(trimmed(path)));
   if (folder.empty() || (folder.size() == 1 && is_separator(folder[0]))) return;
-  std::error_code ec;
-  const fs::path p = path_of(folder);
-  const fs::file_status st = fs::status(p, ec);
-  if (fs::is_directory(st)) return;
-  if (fs::exists(st)) fail_because(IoError::make_folder_failed, folder, ENOTDIR);
+  FileId id;
+  int err = 0;
+  const Kind kind = sys_kind(folder, true, id, err);
+  if (kind == Kind::folder) return;
+  if (kind != Kind::none) fail_because(IoError::make_folder_failed, folder, ENOTDIR);
   make_folders_above(folder);
   if (sys_mkdir(folder) != 0) {
-    const int err = errno;
-    if (!fs::is_directory(p, ec)) fail_because(IoError::make_folder_failed, folder, err);
+    err = errno;
+    int again = 0;
+    if (sys_kind(folder, true, id, again) != Kind::folder) fail_because(IoError::make_folder_failed, folder, err);
   }
 }
 
@@ -347,9 +466,6 @@ void place_folder(std::string_view partial, std::string_view final_path, const F
   fail(IoError::folder_raced, final);
 }
 
-void remove_folder(std::string_view path) {
-  std::error_code ec;
-  fs::remove_all(path_of(path), ec);
-}
+void remove_folder(std::string_view path) { sys_remove_all(path); }
 
 }  // namespace velmaro

@@ -4,6 +4,8 @@
 // results folder of the program's is replaced whole; nothing else is.
 //
 // Paths are UTF-8; on Windows they go to the system through the wide API.
+// While a run has switched the files in memory on (platform/memory_files),
+// every call here goes to them instead, as the I/O layer's calls do.
 #pragma once
 
 #include <string>
@@ -31,7 +33,7 @@ enum class FolderState {
 
 struct FolderLook {
   FolderState state = FolderState::missing;
-  std::string entry;  // with foreign: the first name found that is not the program's;
+  std::string entry;  // with foreign: the first name (in name order) that is not the program's;
                       // empty: every name is, but the folder is not marked
   int error = 0;      // with foreign: the reason the folder could not be read (errno), if so
 };

@@ -4,7 +4,10 @@
 // tests) that must touch no disk.
 //
 // The I/O layer sees them through its system calls only: open, read, write,
-// cut, seek, the identity of a file, the same file opened again, folders.
+// cut, seek, the identity of a file, the same file opened again, folders;
+// and so do the command line's results folders (platform/folders): what a
+// name is, a folder's names, mkdir, rename and exchange, removal, the name
+// with its links followed.
 // Everything above those calls (the buffered reader and its refills, the
 // writer with its deferred cut, the registry of open files and its
 // refusals) is the code that works on disk, so a run gives the same bytes,
@@ -14,8 +17,8 @@
 // working folder). A symbolic link names its target relative to its folder
 // and is followed, as the system follows it.
 //
-// Calls set errno as the system would (ENOENT, EISDIR, ENOTDIR, ELOOP,
-// ENAMETOOLONG, EBADF). Every call takes the set's lock, so a second thread
+// Calls set errno as Linux would (ENOENT, EISDIR, ENOTDIR, ELOOP,
+// ENAMETOOLONG, EBADF, EEXIST, ENOTEMPTY, EINVAL, EBUSY). Every call takes the set's lock, so a second thread
 // may read a file while the first writes another.
 #pragma once
 
@@ -86,8 +89,9 @@ inline bool is_memory_fd(int fd) { return fd >= memory_fd_base; }
 
 // open(2) without O_TRUNC: for reading, or for writing with the file
 // created where it is missing (through a dangling link, its target). A
-// folder opens for reading (and reads fail), not for writing.
-int memory_open(MemoryFiles& m, std::string_view path, bool for_writing);
+// folder opens for reading (and reads fail), not for writing. With `follow`
+// false a link as the last part is not followed (O_NOFOLLOW): ELOOP.
+int memory_open(MemoryFiles& m, std::string_view path, bool for_writing, bool follow = true);
 long memory_read(MemoryFiles& m, int fd, char* p, std::size_t n);
 long memory_write(MemoryFiles& m, int fd, const char* p, std::size_t n);
 int memory_close(MemoryFiles& m, int fd);
@@ -103,5 +107,39 @@ std::uint64_t memory_size(MemoryFiles& m, int fd);
 // Makes the folder and the folders above it where they are missing; returns
 // whether it is a folder then.
 bool memory_make_folders(MemoryFiles& m, std::string_view path);
+
+// The calls on folders, for platform/folders only; each returns 0, or -1
+// with errno as the system sets it.
+//
+// stat(2), or lstat(2) with `follow` false: what the name is and its
+// identity. ENOENT where nothing is there.
+int memory_stat(MemoryFiles& m, std::string_view path, bool follow, MemoryNode::Kind& kind, FileId& id);
+// The names in a folder (through links), in name order, as a listing
+// gives them: ENOENT, ENOTDIR.
+int memory_list(MemoryFiles& m, std::string_view path, std::vector<std::string>& names);
+// mkdir(2): EEXIST where anything is there (a dangling link too), ENOENT or
+// ENOTDIR above it.
+int memory_mkdir(MemoryFiles& m, std::string_view path);
+// rename(2) of a name (a link as the last part is renamed itself, never
+// followed), with what is beneath a folder:
+//   replace:    an existing file is replaced, an empty folder by a folder
+//               (ENOTEMPTY where it holds anything, ENOTDIR or EISDIR where
+//               the kinds differ);
+//   no_replace: EEXIST where anything is there (renameat2's RENAME_NOREPLACE);
+//   exchange:   both must be there, and change places (RENAME_EXCHANGE).
+// A folder never goes inside itself (EINVAL); the working folder and the
+// root never move (EBUSY).
+enum class MemoryRename { replace, no_replace, exchange };
+int memory_rename(MemoryFiles& m, std::string_view from, std::string_view to, MemoryRename how);
+// Removes a name and, for a folder, everything beneath it; a link is
+// removed, never followed. Nothing there: nothing done.
+void memory_remove_all(MemoryFiles& m, std::string_view path);
+// The name as the standard library's weakly_canonical gives it: the
+// longest beginning of it that leads to something, with every link on the
+// way followed, then the rest as it stands, "." and ".." taken away; "."
+// for the working folder. A dangling link at the end is not followed; a
+// loop of links on the way is ELOOP.
+//   "l" (a link to d/b.txt) -> "d/b.txt"   "d/../x" -> "x"   "." -> "."
+int memory_real_path(MemoryFiles& m, std::string_view path, std::string& real);
 
 }  // namespace velmaro

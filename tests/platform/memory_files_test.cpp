@@ -4,6 +4,7 @@
 // files in memory as on disk, byte for byte.
 #include "platform/memory_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +93,7 @@ TEST_F(SameAsDisk, OpenGivesTheSystemsDescriptorOrError) {
   struct Case {
     const char* name;
     bool writing;
+    bool nofollow = false;  // O_NOFOLLOW: a link as the last part is ELOOP
   };
   const Case cases[] = {
       {"a.txt", false},       {"a.txt", true},     // a file
@@ -104,16 +107,20 @@ TEST_F(SameAsDisk, OpenGivesTheSystemsDescriptorOrError) {
       {"loop", false},        {"loop", true},      // ELOOP
       {"", false},            {"", true},          // ENOENT
       {".", false},           {"..", false},       // the folder itself
+      {"l", false, true},     {"dl", true, true},  // ELOOP, and nothing made
+      {"a.txt", true, true},  {"d", false, true},  // no link: as without
+      {"lb/x", false, true},  {"nofollow.txt", true, true},
   };
   const std::string long_part(256, 'x');  // ENAMETOOLONG
   const fs::path home = fs::current_path();
   fs::current_path(base_);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.writing ? " for writing" : " for reading"));
-    const int flags = c.writing ? O_WRONLY | O_CREAT : O_RDONLY;
+    SCOPED_TRACE(std::string(c.name) + (c.writing ? " for writing" : " for reading") +
+                 (c.nofollow ? ", no link followed" : ""));
+    const int flags = (c.writing ? O_WRONLY | O_CREAT : O_RDONLY) | (c.nofollow ? O_NOFOLLOW : 0);
     const int disk = ::open(c.name, flags, 0666);
     const std::string want = outcome(disk);
-    const int mem = memory_open(m_, c.name, c.writing);
+    const int mem = memory_open(m_, c.name, c.writing, !c.nofollow);
     EXPECT_EQ(outcome(mem), want);
     if (disk >= 0) {
       struct stat st;
@@ -132,13 +139,13 @@ TEST_F(SameAsDisk, OpenGivesTheSystemsDescriptorOrError) {
   EXPECT_EQ(outcome(::open(long_part.c_str(), O_RDONLY)), outcome(memory_open(m_, long_part, false)));
   fs::current_path(home);
   // The files made are the same.
-  for (const char* made : {"missing", "d/none", "new.txt"}) {
+  for (const char* made : {"missing", "d/none", "new.txt", "nofollow.txt"}) {
     SCOPED_TRACE(made);
     EXPECT_TRUE(fs::is_regular_file(base_ / made));
     EXPECT_NE(memory_file(m_, made), nullptr);
   }
   EXPECT_EQ(memory_names(m_, ""),
-            (std::vector<std::string>{"a.txt", "d", "dl", "l", "lb", "loop", "missing", "new.txt"}));
+            (std::vector<std::string>{"a.txt", "d", "dl", "l", "lb", "loop", "missing", "new.txt", "nofollow.txt"}));
   EXPECT_EQ(memory_names(m_, "d"), (std::vector<std::string>{"b.txt", "none"}));
 }
 
@@ -258,7 +265,9 @@ void walk_disk(const fs::path& folder, const std::string& prefix, Outcome& o) {
 }
 
 void walk_memory(MemoryFiles& m, const std::string& folder, Outcome& o) {
-  for (const std::string& n : memory_names(m, folder)) {
+  std::vector<std::string> names;  // through a link, as the disk's listing
+  memory_list(m, folder.empty() ? "." : folder, names);
+  for (const std::string& n : names) {
     const std::string name = folder.empty() ? n : folder + "/" + n;
     if (const std::string* bytes = memory_file(m, name)) o.files[name] = *bytes;
     else if (memory_is_folder(m, name)) {
@@ -266,6 +275,128 @@ void walk_memory(MemoryFiles& m, const std::string& folder, Outcome& o) {
       walk_memory(m, name, o);
     } else o.files[name] = "<not a regular file>";
   }
+}
+
+// The calls on folders, one after another on the disk and in memory: each
+// gives the same result or errno, and the folders end alike.
+TEST_F(SameAsDisk, FolderCallsGiveTheSystemsResultOrError) {
+  const fs::path home = fs::current_path();
+  fs::current_path(base_);
+  // 1. What a name is, with and without its last link followed.
+  for (const char* name : {"a.txt", "d", "l", "lb", "dl", "loop", "missing", "a.txt/x", "l/x", "d/"}) {
+    for (const bool follow : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (follow ? ", followed" : ""));
+      struct stat st;
+      const int disk = follow ? ::stat(name, &st) : ::lstat(name, &st);
+      const std::string want = disk == 0 ? S_ISREG(st.st_mode) ? "file" : S_ISDIR(st.st_mode) ? "folder" : "link"
+                                         : outcome(-1);
+      MemoryNode::Kind kind{};
+      FileId id;
+      const int mem = memory_stat(m_, name, follow, kind, id);
+      const std::string got = mem == 0 ? kind == MemoryNode::Kind::file ? "file"
+                                         : kind == MemoryNode::Kind::folder ? "folder" : "link"
+                                       : outcome(-1);
+      EXPECT_EQ(got, want);
+    }
+  }
+  // 2. A listing, through a link to a folder too.
+  ASSERT_TRUE(put_memory_link(m_, "ld", "d"));
+  fs::create_symlink("d", "ld");
+  for (const char* name : {"d", "ld", ".", "a.txt", "l", "missing", "loop"}) {
+    SCOPED_TRACE(name);
+    std::string want;
+    if (DIR* dir = ::opendir(name)) {
+      std::vector<std::string> names;
+      while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+      ::closedir(dir);
+      std::sort(names.begin(), names.end());
+      for (const std::string& n : names) want += n + " ";
+    } else {
+      want = outcome(-1);
+    }
+    std::vector<std::string> names;
+    std::string got;
+    if (memory_list(m_, name, names) == 0)
+      for (const std::string& n : names) got += n + " ";
+    else
+      got = outcome(-1);
+    EXPECT_EQ(got, want);
+  }
+  // 3. Folders made, and names renamed, exchanged, removed, in turn.
+  enum Op { mkdir_, rename_, no_replace, exchange, remove_all };
+  struct Step {
+    Op op;
+    const char* a;
+    const char* b;
+  };
+  const Step steps[] = {
+      {mkdir_, "d", ""},           {mkdir_, "dl", ""},           // EEXIST, a dangling link too
+      {mkdir_, "none/x", ""},      {mkdir_, "a.txt/x", ""},      // ENOENT, ENOTDIR
+      {mkdir_, "e", ""},           {mkdir_, "e/f", ""},
+      {rename_, "a.txt", "d"},     {rename_, "d", "a.txt"},      // EISDIR, ENOTDIR
+      {rename_, "d", "e"},         {rename_, "d", "d/sub"},      // ENOTEMPTY, EINVAL
+      {rename_, "missing", "x"},   {rename_, "d", "none/x"},     // ENOENT
+      {no_replace, "l", "a.txt"},  {no_replace, "l", "l2"},      // EEXIST; a link renamed
+      {exchange, "d", "e"},        {exchange, "d", "missing"},   // ENOENT
+      {exchange, "e", "e/b.txt"},  {rename_, "e", "g"},          // EINVAL; a folder with what it holds
+      {mkdir_, "h", ""},           {rename_, "g", "h"},          // an empty folder replaced
+      {rename_, "a.txt", "dl"},    {rename_, "ld", "h/ld"},      // a link replaced; a link moved
+      {remove_all, "h", ""},       {remove_all, "loop", ""},
+      {remove_all, "missing", ""}, {rename_, "lb", "lb"},        // nothing; the same name
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::string(st.a) + " " + st.b);
+    int disk = 0;
+    int mem = 0;
+    switch (st.op) {
+      case mkdir_:
+        disk = ::mkdir(st.a, 0777);
+        disk = disk == 0 ? 0 : -errno;
+        mem = memory_mkdir(m_, st.a);
+        break;
+      case rename_:
+        disk = ::rename(st.a, st.b);
+        disk = disk == 0 ? 0 : -errno;
+        mem = memory_rename(m_, st.a, st.b, MemoryRename::replace);
+        break;
+      case no_replace:
+      case exchange:
+        disk = ::renameat2(AT_FDCWD, st.a, AT_FDCWD, st.b, st.op == exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+        disk = disk == 0 ? 0 : -errno;
+        mem = memory_rename(m_, st.a, st.b, st.op == exchange ? MemoryRename::exchange : MemoryRename::no_replace);
+        break;
+      case remove_all: {
+        std::error_code ec;
+        fs::remove_all(st.a, ec);
+        memory_remove_all(m_, st.a);
+        break;
+      }
+    }
+    EXPECT_EQ(mem == 0 ? 0 : -errno, disk);
+  }
+  // 4. Names with their links followed, relative to the folder.
+  const fs::path here = fs::canonical(".");
+  for (const char* name : {"l2", "dl", "d/../l2", ".", "d/b.txt", "d/missing", "loop2", "loop2/x", "dl/x", "lb", "ld2/../x", "missing/../l2"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "loop2") {
+      fs::create_symlink("loop2", "loop2");
+      put_memory_link(m_, "loop2", "loop2");
+      fs::create_symlink("d", "ld2");
+      put_memory_link(m_, "ld2", "d");
+    }
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(name, ec);
+    const fs::path relative = real.is_absolute() ? real.lexically_relative(here) : real;
+    const std::string want = ec ? "errno " + std::to_string(ec.value()) : relative.empty() ? "." : relative.string();
+    std::string got;
+    EXPECT_EQ(memory_real_path(m_, name, got) == 0 ? got : outcome(-1), want);
+  }
+  fs::current_path(home);
+  Outcome disk, mem;
+  walk_disk(base_, "", disk);
+  walk_memory(m_, "", mem);
+  EXPECT_EQ(mem.files, disk.files);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -329,9 +460,9 @@ void run_case(const Case& c, Outcome& o) {
 Outcome on_disk(const Case& c, const fs::path& work) {
   fs::remove_all(work);
   fs::create_directories(work);
+  for (const std::string& folder : c.folders) fs::create_directory(work / folder);
   for (const auto& [name, bytes] : c.input) write_file(work / name, bytes);
   for (const auto& [link, target] : c.links) fs::create_symlink(target, work / link);
-  for (const std::string& folder : c.folders) fs::create_directory(work / folder);
   const fs::path home = fs::current_path();
   fs::current_path(work);
   Outcome o;
@@ -344,9 +475,9 @@ Outcome on_disk(const Case& c, const fs::path& work) {
 
 Outcome in_memory(const Case& c) {
   MemoryFiles m;
+  for (const std::string& folder : c.folders) put_memory_folder(m, folder);
   for (const auto& [name, bytes] : c.input) put_memory_file(m, name, bytes);
   for (const auto& [link, target] : c.links) put_memory_link(m, link, target);
-  for (const std::string& folder : c.folders) put_memory_folder(m, folder);
   Outcome o;
   {
     const MemoryOn on(m);
@@ -407,24 +538,54 @@ TEST(MemoryFiles, GoldenRunsGiveTheFilesOfTheDisk) {
 }
 
 // The command line with its summary files into a results folder it makes,
-// and a table in a folder, a missing table and a split read of a large table
-// beside it: the same in memory as on disk.
+// and a table in a folder, a missing table, the results folders that stand
+// there already (an earlier one, a foreign one, one with a link in it, one
+// reached through a link, a link where one goes) and the dialogue's split
+// read of a large table: the same in memory as on disk.
 TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
   const std::string example = read_file(VELMARO_EXAMPLE_TABLE);
   std::string large = "Cu,Pb,Site\n";
+  std::string large_dialogue = "Cu,Pb,Site,Label\n";  // the dialogue's site column: the last but one
   for (int site = 1; site <= 2000; ++site)
-    for (int k = 0; k < 4; ++k)
-      large += std::to_string(100 + site % 37 + k) + "." + std::to_string(k * 7 % 10) + "," +
-               std::to_string(50 + site % 11) + ".25," + std::to_string(site) + "\n";
+    for (int k = 0; k < 4; ++k) {
+      const std::string row = std::to_string(100 + site % 37 + k) + "." + std::to_string(k * 7 % 10) + "," +
+                              std::to_string(50 + site % 11) + ".25," + std::to_string(site);
+      large += row + "\n";
+      large_dialogue += row + ",x\n";
+    }
+  const std::string marker = ".velmaro-results";
   struct Row {
     const char* what;
-    std::vector<std::string> args;
-    bool split;  // the last table is read in two halves
+    std::vector<std::string> args;  // none: the dialogue, on big.dat
+    std::vector<std::string> folders;
+    std::map<std::string, std::string> files;
+    std::vector<std::pair<std::string, std::string>> links;
+    int status;
+    const char* says;  // on standard error
   };
   const Row rows[] = {
-      {"summary files into a folder", {"-o", "out/deeper", "tables/lead.csv"}, true},
-      {"the default folder beside the table", {"-q", "tables/lead.csv", "big.csv"}, true},
-      {"a missing table and a folder", {"nosuch.csv", "tables"}, false},
+      {"summary files into a folder", {"-o", "out/deeper", "tables/lead.csv"}, {}, {}, {}, 0, ""},
+      {"the default folder beside the table", {"-q", "tables/lead.csv", "big.csv"}, {}, {}, {}, 0, ""},
+      {"a missing table and a folder", {"nosuch.csv", "tables"}, {}, {}, {}, 1, "\"nosuch.csv\": no such file"},
+      {"a rerun over an earlier results folder", {"-q", "-o", "out", "tables/lead.csv"}, {"out"},
+       {{"out/" + marker, "old"}, {"out/CuX.TXT", "old"}, {"out/summary.csv", "old"}}, {}, 0, ""},
+      // Two strangers: the first in name order is named, whatever the
+      // order of the listing.
+      {"a refused foreign folder", {"-o", "out", "tables/lead.csv"}, {"out"},
+       {{"out/" + marker, "old"}, {"out/notes.txt", "mine"}, {"out/a-note.txt", "mine"}}, {}, 1, "such as: \"a-note.txt\""},
+      {"an earlier folder with a file in it only", {"-o", "out", "tables/lead.csv"}, {"out"},
+       {{"out/NitrateX.TXT", "old"}}, {}, 1, "not the file .velmaro-results"},
+      // The link goes with the folder it is in; the table stays.
+      {"a link planted in place of a result file", {"-q", "-o", "out", "tables/lead.csv"}, {"out"},
+       {{"out/" + marker, "old"}}, {{"out/NitrateX.TXT", "../tables/lead.csv"}, {"out/resultsX.txt", "../big.csv"}}, 0, ""},
+      {"a link in place of the marker", {"-o", "out", "tables/lead.csv"}, {"out"},
+       {{"out/NitrateX.TXT", "old"}}, {{"out/" + marker, "../big.csv"}}, 1, "not the file .velmaro-results"},
+      {"a results folder named through a link", {"-q", "-o", "out", "tables/lead.csv"}, {"real"}, {},
+       {{"out", "real"}}, 0, ""},
+      {"a link where the table's own folder goes", {"tables/lead.csv"}, {}, {},
+       {{"tables/lead-results", "../big.csv"}}, 1, "\"tables/lead-results\": it is a symbolic link"},
+      {"the table in its results folder", {"-o", "tables", "tables/lead.csv"}, {}, {}, {}, 1, "such as: \"lead.csv\""},
+      {"the dialogue on a large table, read in two halves", {}, {}, {}, {}, 0, ""},
   };
   // Every table is read in two halves at once, the second by a reader of
   // its own opened again at the middle.
@@ -433,39 +594,26 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
     SCOPED_TRACE(row.what);
     Case c;
     c.folders = {"tables"};
+    c.folders.insert(c.folders.end(), row.folders.begin(), row.folders.end());
+    c.input = row.files;
+    c.input["tables/lead.csv"] = example;
     c.input["big.csv"] = large;
+    c.input["big.dat"] = large_dialogue;
+    c.links = row.links;
     c.args = row.args;
-    // The folder first, then the table in it.
-    Outcome disk, mem;
-    {
-      const fs::path work = scratch("cli");
-      fs::remove_all(work);
-      fs::create_directories(work / "tables");
-      write_file(work / "tables" / "lead.csv", example);
-      write_file(work / "big.csv", large);
-      const fs::path home = fs::current_path();
-      fs::current_path(work);
-      run_case(c, disk);
-      fs::current_path(home);
-      walk_disk(work, "", disk);
-      fs::remove_all(work);
-    }
-    {
-      MemoryFiles m;
-      put_memory_folder(m, "tables");
-      put_memory_file(m, "tables/lead.csv", example);
-      put_memory_file(m, "big.csv", large);
-      {
-        const MemoryOn on(m);
-        run_case(c, mem);
-      }
-      if (row.split) {
-        EXPECT_GT(run_data.header.middle.line, 2);  // the second reader was opened
-      }
-      walk_memory(m, "", mem);
+    if (c.args.empty()) c.console = "big.dat\n2\n95\n\n";
+    const Outcome disk = on_disk(c, scratch("cli"));
+    const Outcome mem = in_memory(c);
+    if (c.args.empty()) {
+      EXPECT_GT(run_data.header.middle.line, 2);  // the second reader was opened
     }
     expect_same(disk, mem);
-    EXPECT_GT(disk.files.size(), 3u);
+    EXPECT_EQ(disk.status, row.status);
+    EXPECT_NE(disk.err.find(row.says), std::string::npos) << disk.err;
+    EXPECT_EQ(disk.files.at("tables/lead.csv"), example);
+    EXPECT_EQ(disk.files.at("big.csv"), large);
+    for (const auto& [name, bytes] : disk.files)  // no folder of a run is left behind
+      EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
   }
   set_split_size(std::uint64_t{1} << 20);
 }
