@@ -8,6 +8,13 @@
 // A slash in the typed file name becomes "_", so that every name stays in
 // the scratch folder. The run ends normally (and leaves "resultsX.txt") or
 // by an exception with status 1 (an I/O error) or 3 (a refused table).
+// A first console line "--command-line" runs the command line instead,
+// `-q --no-report -o out t.csv`, which reads the table with its own reader
+// and writes its results into the folder "out": it ends with 3 exactly when
+// that reader refuses the table; with 0, "out" is a results folder (the
+// marker, resultsX.txt, only names the program gives); otherwise "out" is
+// as it was, and no folder of the run is left beside it. It writes nothing
+// else: every entry but "out" is as it was.
 // Afterwards:
 //   - the input table (the file the typed name opened, through any link)
 //     holds the same bytes as before;
@@ -23,6 +30,7 @@
 // a second time with the second thread, and must leave the same status and
 // files. The corpus replay runs every input both ways, and on disk in a
 // scratch folder of its own as well: the same status and files again.
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,13 +45,16 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/run.h"
 #include "harness.h"
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/memory_files.h"
 #include "platform/worker.h"
+#include "tables/read_table.h"
 
 using namespace velmaro;
 using namespace velmaro::fuzz;
@@ -84,8 +95,9 @@ bool written_name(std::string_view name) {
          name == "resultsX.txt" || ends_with(name, "X.TXT") || ends_with(name, "P.DAT");
 }
 
-// What a run leaves: how it ended, and every entry of the folder, a file by
-// its bytes, anything else by what it is.
+// What a run leaves: how it ended, and every entry of the folder and of the
+// folders in it ("out/resultsX.txt"), a file by its bytes, anything else by
+// what it is.
 struct Left {
   int status = 0;
   bool complete = true;
@@ -93,6 +105,8 @@ struct Left {
 };
 constexpr const char* a_folder = "<folder>";
 constexpr const char* no_file = "<neither file nor folder>";
+constexpr std::string_view command_line_mark = "--command-line\n";
+const std::vector<std::string> command_line_args = {"VELMARO4B_EN-64", "-q", "--no-report", "-o", "out", "t.csv"};
 
 // The typed file name as the run opens it: the first line, its first 40
 // characters, without trailing blanks.
@@ -104,18 +118,32 @@ std::string typed_name(std::string_view console) {
   return name;
 }
 
-// The dialogue on the console lines, in the folder that the I/O layer sees.
-void run_dialogue(const std::string& console, WorkerThreads threads, Left& left) {
+// The dialogue on the console lines, or the command line, in the folder
+// that the I/O layer sees.
+void run_once(const std::string& console, WorkerThreads threads, Left& left) {
   set_worker_threads(threads);
-  set_console_source(console.data(), console.size());
-  try {
-    run(run_data);
-  } catch (const RunEnded& e) {
-    left.status = e.status;
-    left.complete = false;
+  if (console.rfind(command_line_mark, 0) == 0) {
+    // Its messages go to standard error: nowhere, for this run.
+    const int saved = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    check(saved >= 0 && null >= 0 && ::dup2(null, 2) >= 0, "cannot quiet standard error");
+    ::close(null);
+    left.status = run_command_line(run_data, command_line_args);
+    check(::dup2(saved, 2) >= 0, "cannot restore standard error");
+    ::close(saved);
+    set_end_by_exception(true);  // the command line leaves it off
+    left.complete = left.status == 0;
+  } else {
+    set_console_source(console.data(), console.size());
+    try {
+      run(run_data);
+    } catch (const RunEnded& e) {
+      left.status = e.status;
+      left.complete = false;
+    }
+    close_all();  // a complete run leaves the input table marked
+    set_console_source(nullptr, 0);
   }
-  close_all();  // a complete run leaves the input table marked
-  set_console_source(nullptr, 0);
   set_worker_threads(WorkerThreads::second_thread);
 }
 
@@ -136,10 +164,20 @@ void make_in_memory(const std::string& table, std::vector<Entry>& entries) {
   entries.swap(made);
 }
 
-void left_in_memory(Left& left) {
-  for (const std::string& n : memory_names(memory, "")) {
-    if (const std::string* bytes = memory_file(memory, n)) left.entries[n] = *bytes;
-    else left.entries[n] = memory_is_folder(memory, n) ? a_folder : no_file;
+void left_in_memory(Left& left, const std::string& folder = "") {
+  for (const std::string& name : memory_names(memory, folder)) {
+    const std::string n = folder.empty() ? name : folder + "/" + name;
+    MemoryNode::Kind kind{};
+    FileId id;
+    check(memory_stat(memory, n, false, kind, id) == 0, "a name in memory cannot be looked at");
+    if (kind == MemoryNode::Kind::folder) {
+      left.entries[n] = a_folder;
+      left_in_memory(left, n);
+    } else if (const std::string* bytes = memory_file(memory, n)) {
+      left.entries[n] = *bytes;
+    } else {
+      left.entries[n] = no_file;
+    }
   }
 }
 
@@ -182,15 +220,17 @@ Left run_on_disk(const std::string& console, const std::string& table, const std
     check(ok, "the disk refuses a name that memory takes");
   }
   Left left;
-  run_dialogue(console, WorkerThreads::second_thread, left);
+  run_once(console, WorkerThreads::second_thread, left);
   // The standard library's listing takes 64-bit offsets in a 32-bit build
-  // as well, where readdir may fail on them.
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    const std::string n = entry.path().filename().string();
+  // as well, where readdir may fail on them; it follows no link to a folder.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    const std::string n = entry.path().lexically_relative(".").string();
     std::error_code ec;
     std::string bytes;
-    if (std::filesystem::is_regular_file(entry.path(), ec) && read_whole(n.c_str(), bytes)) left.entries[n] = bytes;
-    else left.entries[n] = std::filesystem::is_directory(entry.path(), ec) ? a_folder : no_file;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(entry.path(), ec);
+    if (std::filesystem::is_directory(st)) left.entries[n] = a_folder;
+    else if (std::filesystem::is_regular_file(entry.path(), ec) && read_whole(n.c_str(), bytes)) left.entries[n] = bytes;
+    else left.entries[n] = no_file;
   }
   check(::chdir(home.c_str()) == 0, "cannot leave the scratch folder");
   ::nftw(work.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
@@ -278,12 +318,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // 3. The run.
   Left left;
   use_memory_files(&memory);
-  run_dialogue(console, WorkerThreads::in_place, left);
+  run_once(console, WorkerThreads::in_place, left);
   use_memory_files(nullptr);
   check(left.status == 0 || left.status == 1 || left.status == 3, "exit status");
   left_in_memory(left);
 
-  // 4. What the folder holds now.
+  // 4. What the folder holds now: after the command line, beside the
+  //    results folder, everything as it was; in it, results.
+  if (console.rfind(command_line_mark, 0) == 0) {
+    static TableRead model;
+    read_table(table, {}, model);
+    check((model.fault == TableFault::none) == (left.status != 3), "the command line's status is not its reader's");
+    std::map<std::string, std::string> before;
+    before["t.csv"] = table;
+    for (const Entry& e : entries)
+      before[e.name] = e.kind == Entry::folder ? a_folder : e.kind == Entry::link ? table : e.bytes;
+    const Entry* out = nullptr;
+    for (const Entry& e : entries)
+      if (e.name == "out") out = &e;
+    std::map<std::string, std::string> beside;
+    for (const auto& [n, bytes] : left.entries)
+      if (n != "out" && n.rfind("out/", 0) != 0) beside[n] = bytes;
+    std::map<std::string, std::string> was = before;
+    was.erase("out");
+    check(beside == was, left.status == 0 ? "the command line wrote beside its results folder"
+                                          : "a refused or failed run left a file or folder");
+    const auto at = left.entries.find("out");
+    if (left.status == 0) {
+      check(at != left.entries.end() && at->second == a_folder, "a complete run left no results folder");
+      check(left.entries.count("out/resultsX.txt") == 1 && left.entries.count("out/.velmaro-results") == 1,
+            "a complete run left no resultsX.txt or marker");
+      for (const auto& [n, bytes] : left.entries)
+        if (n.rfind("out/", 0) == 0)
+          check(n.find('/', 4) == std::string::npos && is_result_name(n.substr(4)), "a results folder holds a stranger");
+    } else if (out == nullptr) {
+      check(at == left.entries.end(), "a refused or failed run left a results folder");
+    } else {
+      check(at != left.entries.end() && at->second == before["out"], "a refused or failed run changed \"out\"");
+      if (out->kind == Entry::folder)
+        for (const auto& [n, bytes] : left.entries) check(n.rfind("out/", 0) != 0, "a refused or failed run filled \"out\"");
+    }
+  }
   auto may_change = [&](std::uint64_t ino, const std::string& own_name) {
     if (ino == input_ino && input_ino != 0) return false;
     if (written_name(own_name)) return true;
@@ -295,7 +370,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto it = left.entries.find(n);
     return it == left.entries.end() ? nullptr : &it->second;
   };
-  if (left.complete) check(memory_file(memory, "resultsX.txt") != nullptr, "a complete run left no resultsX.txt");
+  const bool dialogue = console.rfind(command_line_mark, 0) != 0;
+  if (left.complete && dialogue) check(memory_file(memory, "resultsX.txt") != nullptr, "a complete run left no resultsX.txt");
   check(now("t.csv") != nullptr, "the table is gone");
   if (!may_change(table_ino, "t.csv")) check(*now("t.csv") == table, "the table was changed");
   for (const Entry& e : entries)
@@ -304,7 +380,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(*now(e.name) == e.bytes, "a file that the run does not write was changed");
     }
   for (const auto& [n, bytes] : left.entries) {
-    bool known = n == "t.csv" || written_name(n);
+    bool known = n == "t.csv" || written_name(n) || (!dialogue && (n == "out" || n.rfind("out/", 0) == 0));
     for (const Entry& e : entries) known = known || e.name == n;
     check(known, "the run made a file it does not write");
   }
@@ -315,7 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     make_in_memory(table, entries);
     Left threaded;
     use_memory_files(&memory);
-    run_dialogue(console, WorkerThreads::second_thread, threaded);
+    run_once(console, WorkerThreads::second_thread, threaded);
     use_memory_files(nullptr);
     left_in_memory(threaded);
     check(same(threaded, left), "the second thread changed the run");
