@@ -31,6 +31,7 @@ GeneralFigures classical_general(const GeneralTable& t, double analytical_sd) {
   for (const GeneralSite& s : t) {
     const double r1 = s.r[0], r2 = s.r[1];
     const double n = r1 + r2;
+    if (s.r[0] + s.r[1] != t.front().r[0] + t.front().r[1]) f.mixed_sites = true;
     big_n += n;
     sum_r2_over_n += (r1 * r1 + r2 * r2) / n;
     sum_r2 += r1 * r1 + r2 * r2;

@@ -113,6 +113,9 @@ struct ClassicalIntervals {
   double dof_measurement = __builtin_nan("");      // Welch-Satterthwaite degrees of freedom
   double k_t = __builtin_nan("");                  // t quantile at (1 + P/100)/2
   double urel_measurement_kt = __builtin_nan("");  // U' of measurement with k_t, percent
+  // The sampling and measurement intervals are approximate: a general design
+  // whose sites differ in their numbers of values.
+  bool approximate = false;
 };
 
 // Percentile intervals of the robust figures from resampling the sites.

@@ -227,6 +227,7 @@ GeneralFigures robust_general(const GeneralTable& t, double analytical_sd) {
     ee.push_back((m1 - m2) * (m1 - m2));
     h.push_back((1.0 / s.r[0] + 1.0 / s.r[1]) / 2.0);
     centres.push_back((m1 + m2) / 2.0);
+    if (s.r[0] + s.r[1] != t.front().r[0] + t.front().r[1]) f.mixed_sites = true;
   }
 
   // The geochemical fall-back scale from the classical analysis.

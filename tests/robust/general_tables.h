@@ -64,6 +64,15 @@ inline GeneralTable general_table(int n, std::uint64_t seed, Pattern p, double m
   return t;
 }
 
+// x rounded to single precision through memory. (GCC 12.2's SLP vectorizer
+// at -O2 and above folds a double -> float -> double round trip of two
+// neighbouring struct fields into no rounding at all: the volatile keeps
+// the rounding.)
+inline float single(double x) {
+  volatile float v = static_cast<float>(x);
+  return v;
+}
+
 // A balanced general table in the design arrays of the specified analyses
 // (single precision): sample j + 1, analysis k + 1.
 inline void load_balanced(const GeneralTable& t, Design& d) {
@@ -73,7 +82,7 @@ inline void load_balanced(const GeneralTable& t, Design& d) {
   for (int i = 1; i <= d.nlabs; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
-        d.data[i][j][k] = static_cast<float>(t[static_cast<std::size_t>(i - 1)].y[j - 1][k - 1]);
+        d.data[i][j][k] = single(t[static_cast<std::size_t>(i - 1)].y[j - 1][k - 1]);
         d.dataln[i][j][k] = log_f(d.data[i][j][k]);
       }
 }
@@ -83,7 +92,7 @@ inline void load_balanced(const GeneralTable& t, Design& d) {
 inline GeneralTable rounded_to_float(GeneralTable t) {
   for (GeneralSite& s : t)
     for (auto& sample : s.y)
-      for (double& v : sample) v = static_cast<double>(static_cast<float>(v));
+      for (double& v : sample) v = static_cast<double>(single(v));
   return t;
 }
 
