@@ -21,10 +21,12 @@ using Long = long double;
 
 // ---------------------------------------------------------------------------
 // A slow, literal implementation of the general robust equations, written
-// apart from the one under test: long double, every equation solved by 400
-// plain bisections of the variance itself (not of a shifted variable), the
+// apart from the one under test: long double, every equation solved by
+// plain bisection of the variance itself (not of a shifted variable), the
 // lower end tested by the left side's value there (a term whose variance is
 // zero counts c^2 when its difference is not zero), medians by a full sort.
+// (200 halvings bring any bracket here down to the precision of a long
+// double.)
 
 constexpr Long lc = 1.5L;
 constexpr Long lbeta = 0.7785L;
@@ -50,7 +52,7 @@ Long term(Long x, Long var) {
 template <class Left>
 Long bisect(Left left, Long target, Long lo, Long hi) {
   if (left(lo) <= target) return lo;
-  for (int k = 0; k < 400; ++k) {
+  for (int k = 0; k < 200; ++k) {
     const Long mid = (lo + hi) / 2;
     if (left(mid) > target) lo = mid; else hi = mid;
   }
