@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -265,6 +266,35 @@ GeneralSite three_values(int number, double a1, double a2, double b1) {
   s.y[0][1] = a2;
   s.y[1][0] = b1;
   return s;
+}
+
+// Hand-made tables where particular branches decide: most site centres
+// alike (the median absolute deviation is zero: the geochemical fall-back
+// sqrt(MS_T / k3)), one site far out (its centre winsorised), an
+// analytical difference far out (its term at c^2), and two sites only.
+TEST(RobustGeneral, HandMadeTablesAgreeWithTheLiteralEquations) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<double, 3>> sites;  // S1A1, S1A2, S2A1
+  };
+  const Case cases[] = {
+      {"centres alike", {{9, 11, 10}, {10, 10.5, 9.75}, {10.5, 9.5, 10}, {20, 21, 22}, {5, 6, 4}}},
+      {"one site far out", {{9, 11, 10}, {12, 12.5, 13.75}, {10.5, 9.5, 11}, {80, 81, 79}, {8, 9, 7}, {11, 10, 9}}},
+      {"one analysis far out", {{9, 11, 10}, {12, 32.5, 13.75}, {10.5, 9.5, 11}, {14, 13, 15}, {8, 9, 7}, {11, 10, 9}}},
+      {"two sites", {{9, 11, 10}, {12, 12.5, 13.75}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GeneralTable t;
+    for (const auto& v : c.sites) t.push_back(three_values(static_cast<int>(t.size()) + 1, v[0], v[1], v[2]));
+    const GeneralFigures f = robust_general(t, nan);
+    const Literal l = literal_robust(t);
+    const double scale = static_cast<double>(l.vm);
+    expect_close(f.mean, l.mean, std::fabs(static_cast<double>(l.mean)), 1e-10);
+    expect_close(f.va, l.va, scale, 1e-10);
+    expect_close(f.vs_star, l.vs_star, scale, 1e-10);
+    expect_close(f.vg_star, l.vg_star, std::max(scale, std::fabs(static_cast<double>(l.vg_star))), 1e-9);
+  }
 }
 
 // The edges: one site, every value alike, no analytical or sampling
