@@ -73,7 +73,7 @@ inline float single(double x) {
   return v;
 }
 
-// A balanced general table in the design arrays of the specified analyses
+// A balanced general table in the design arrays of the balanced single-precision analyses
 // (single precision): sample j + 1, analysis k + 1.
 inline void load_balanced(const GeneralTable& t, Design& d) {
   d.nlabs = static_cast<int>(t.size());
@@ -88,7 +88,7 @@ inline void load_balanced(const GeneralTable& t, Design& d) {
 }
 
 // The same table with every value rounded to single precision, so that the
-// general and the specified analyses see the same numbers.
+// general and the single-precision analyses see the same numbers.
 inline GeneralTable rounded_to_float(GeneralTable t) {
   for (GeneralSite& s : t)
     for (auto& sample : s.y)

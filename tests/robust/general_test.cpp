@@ -212,12 +212,12 @@ TEST(RobustGeneral, AgreesWithTheLiteralEquations) {
 }
 
 // On balanced tables the general estimator finds the fixed points of the
-// specified analysis (va = mse, vs* = (msb - mse)/2, vg* = (msl - msb)/4):
-// its standard deviations and robust mean within 4e-6 relative of the
-// specified single-precision figures where every component is above
-// a tenth of the measurement variance and no level needs more than 300
-// passes (elsewhere the single-precision iteration stops farther off).
-TEST(RobustGeneral, BalancedTablesAgreeWithTheSpecifiedAnalysis) {
+// balanced single-precision analysis (va = mse, vs* = (msb - mse) / 2,
+// vg* = (msl - msb) / 4): its standard deviations and robust mean lie within
+// 4e-6 relative of that analysis's figures where every component is above a
+// tenth of the measurement variance and no level needs more than 300 passes
+// (elsewhere the single-precision iteration stops farther off).
+TEST(RobustGeneral, BalancedTablesAgreeWithTheSinglePrecisionAnalysis) {
   auto d = std::make_unique<Design>();
   auto r = std::make_unique<Anova>();
   auto w = std::make_unique<RobustWork>();
@@ -241,7 +241,7 @@ TEST(RobustGeneral, BalancedTablesAgreeWithTheSpecifiedAnalysis) {
     const GeneralFigures f = robust_general(t, nan);
     const struct {
       const char* what;
-      double general, specified;
+      double general, balanced;
     } figures[] = {
         {"analytical SD", std::sqrt(f.va), static_cast<double>(r->se)},
         {"sampling SD", std::sqrt(f.vs), static_cast<double>(r->sb)},
@@ -251,7 +251,7 @@ TEST(RobustGeneral, BalancedTablesAgreeWithTheSpecifiedAnalysis) {
     };
     for (const auto& x : figures) {
       SCOPED_TRACE(x.what);
-      EXPECT_NEAR(x.general, x.specified, 4e-6 * std::fabs(x.specified));
+      EXPECT_NEAR(x.general, x.balanced, 4e-6 * std::fabs(x.balanced));
     }
   }
   EXPECT_GE(compared, 40);  // the conditions hold for most of these tables
