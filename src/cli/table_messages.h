@@ -20,6 +20,23 @@ std::string table_line(std::string_view table, const TableRead& t);
 //                \"Pb\": \"<0.5\" (below a limit ...)", ...
 std::vector<std::string> table_refusal_lines(std::string_view table, const TableRead& t);
 
+// Each variable's design, after the line above, when a variable is not of
+// two samples of two analyses at every site (none otherwise):
+//   "  Pb: 3 values at 24 of 30 sites (unbalanced)"
+//   "  note: Pb: 6 sites left out, fewer than two samples holding a value: \"S03\", ..."
+//   "  the other 10 variables: 4 values at every site (balanced 2 x 2)"
+std::vector<std::string> design_lines(const TableRead& t);
+
+// A design as the lines above name it: "balanced 2 x 2", "3 samples x 2
+// analyses", "unbalanced", "duplicate samples only".
+std::string design_text(const VariableDesign& d);
+
+// The note of a variable's sites left out; empty when none is.
+std::string left_out_note(const TableRead& t, std::size_t v);
+
+// Until the designs are analysed: the table is read, not analysed.
+std::string designs_not_analysed_line(std::string_view table);
+
 // The first sites' values as placed, for --check: "  site S01: Cu 1.5 1.6 1.7 1.8".
 std::vector<std::string> check_lines(const TableRead& t, int sites);
 

@@ -139,7 +139,14 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     bytes.shrink_to_fit();
     read_refused = read.fault != TableFault::none;
     if (read_refused) end_run(3);
-    if (!o.quiet) put_lines(stdout, {table_line(table, read)});
+    if (!o.check && !read.every_design_whole()) {
+      put_lines(stderr, {designs_not_analysed_line(table)});
+      end_run(3);
+    }
+    if (!o.quiet) {
+      put_lines(stdout, {table_line(table, read)});
+      put_lines(stdout, design_lines(read));
+    }
     if (o.check) {
       if (!o.quiet) put_lines(stdout, check_lines(read, 3));
       end_run(0);
