@@ -111,11 +111,6 @@ std::vector<std::string> design_lines(const TableRead& t) {
   return out;
 }
 
-std::string designs_not_analysed_line(std::string_view table) {
-  return std::string(table) + ": not analysed: a variable is not of two samples of two analyses at every site, "
-                              "which this build reads (--check) but does not analyse yet";
-}
-
 std::vector<std::string> check_lines(const TableRead& t, int sites) {
   std::vector<std::string> out;
   if (t.names.empty()) return out;

@@ -34,9 +34,6 @@ std::string design_text(const VariableDesign& d);
 // The note of a variable's sites left out; empty when none is.
 std::string left_out_note(const TableRead& t, std::size_t v);
 
-// Until the designs are analysed: the table is read, not analysed.
-std::string designs_not_analysed_line(std::string_view table);
-
 // The first sites' values as placed, for --check: "  site S01: Cu 1.5 1.6 1.7 1.8".
 std::vector<std::string> check_lines(const TableRead& t, int sites);
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record/design_kind.h"
 #include "text/decode.h"
 
 namespace velmaro {
@@ -60,13 +61,6 @@ inline bool is_absent(float x) {
 constexpr std::uint32_t no_place = 0xffffffffu;
 
 // The design one variable's values make (tables/designs.h finds it).
-enum class DesignKind {
-  balanced,    // every site 2 samples x 2 analyses
-  extended,    // every site b samples x r analyses, 2..5 each, not 2 x 2
-  unbalanced,  // every site 2 samples of 1 or 2 analyses, not all with 2
-  duplicates,  // every site 2 samples of 1 analysis
-};
-
 struct VariableDesign {
   DesignKind kind = DesignKind::balanced;
   int samples = 2;    // b (balanced, extended)
