@@ -217,6 +217,7 @@ void design_loop(Phase2& p, const TableRead& t, const std::vector<FileStem>& ste
     facts.sites_in_table = static_cast<int>(t.sites.size());
     facts.sites_used = res.sites;
     facts.values_used = vd.values_used;
+    facts.mixed = vd.fewest != vd.most;
     for (const std::uint32_t i : vd.left_out) facts.left_out.push_back(t.sites[i]);
 
     // The variable's two output files and their header lines.

@@ -159,6 +159,7 @@ struct DesignFacts {
   bool parts_told_apart = true;   // false: duplicate samples alone, no analytical SD given
   double analytical_sd = __builtin_nan("");  // --analytical-sd, where it was used
   bool general = false;           // the general estimators made the figures
+  bool mixed = false;             // sites of different numbers of values (unbalanced)
   std::vector<std::string> left_out;  // the names of the sites left out
 };
 

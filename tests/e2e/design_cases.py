@@ -86,6 +86,22 @@ def nitrate_three_values(program, work, example):
         got = float(fig['c_' + col])
         if abs(got - value) > 5e-4 * max(1.0, abs(value)) / 100:
             diffs.append('%s: %s, not %s' % (col, fig['c_' + col], value))
+    # The design's columns, after all others: the pure three-value design has
+    # k1 = 4/3, k2 = 5/3, k3 = 3.
+    rows = list(csv.DictReader(io.StringIO(read(os.path.join(work, 'n3', 'summary.csv')).decode())))
+    header = read(os.path.join(work, 'n3', 'summary.csv')).decode().split('\n')[0].split(',')
+    if header[-6:] != ['design', 'sites_used', 'values_used', 'k1', 'k2', 'k3']:
+        diffs.append('summary.csv ends with %r' % header[-6:])
+    row = rows[0]
+    got = (row['design'], row['sites_used'], row['values_used'])
+    if got != ('unbalanced', '8', '24'):
+        diffs.append('summary.csv design, sites_used, values_used: %r' % (got,))
+    for col, value in (('k1', 4 / 3), ('k2', 5 / 3), ('k3', 3.0)):
+        if abs(float(row[col]) - value) > 1e-6:
+            diffs.append('summary.csv %s = %s' % (col, row[col]))
+    html = read(os.path.join(work, 'n3', 'report.html')).decode()
+    if '<small class="design">unbalanced: 2 samples a site' not in html or '<b>Designs.</b>' not in html:
+        diffs.append('report.html does not name the design in the heading and the guide')
     return diffs + check_summary(os.path.join(work, 'n3'))
 
 
