@@ -150,6 +150,15 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
       }
       v.intervals = general_intervals(f, static_cast<double>(v.cf), static_cast<double>(v.cl));
     }
+    if (o.bootstrap > 0) {
+      // The sites resampled, each with its design.
+      Progress progress(table, without_trailing_blanks(v.field, field_length));
+      v.bootstrap = in.arrays != nullptr
+                        ? bootstrap_robust(*in.arrays, o.bootstrap, o.seed, v.cf, static_cast<double>(v.cl),
+                                           static_cast<int>(cores), std::ref(progress))
+                        : bootstrap_general(*in.values, in.analytical_sd, o.bootstrap, o.seed, v.cf,
+                                            static_cast<double>(v.cl), static_cast<int>(cores), std::ref(progress));
+    }
     summary.results.push_back(v);
   };
 

@@ -5,11 +5,13 @@
 
 #include "classical/anova.h"
 #include "classical/general.h"
+#include "classical/general_record.h"
 #include "platform/fmath.h"
 #include "report/blocks.h"
 #include "report/lines.h"
 #include "report/result_lines.h"
 #include "robust/general.h"
+#include "robust/general_record.h"
 #include "robust/outliers.h"
 #include "robust/rivada.h"
 
@@ -25,8 +27,6 @@ Design log_arrays;
 Anova anova_of;
 Anova log_anova;
 RobustWork work;
-
-float to_f(double x) { return static_cast<float>(x); }
 
 // The values of site i, sample j (from 1) that exist, in analysis order.
 int sample_values(const TableRead& t, std::size_t i, std::size_t v, int j, float* out) {
@@ -91,71 +91,6 @@ bool general_table(const TableRead& t, std::size_t v, GeneralTable& values, Gene
     for (int j = 0; j < 2; ++j)
       for (int k = 0; k < s.r[j]; ++k) s.y[j][k] = std::log(s.y[j][k]);
   return true;
-}
-
-void classical_record(const GeneralFigures& f, const GeneralFigures* logs, float cf, ClassicalResult& out) {
-  const double k = static_cast<double>(cf);
-  out.ybar = to_f(f.mean);
-  out.ssl = to_f(f.ms_t * f.df_t);
-  out.ssb = to_f(f.ms_s * f.df_s);
-  out.sse = to_f(f.ms_a * f.df_a);
-  out.msl = to_f(f.ms_t);
-  out.msb = to_f(f.ms_s);
-  out.mse = to_f(f.ms_a);
-  const double var[4] = {f.vg, f.vs, f.va, f.vm};
-  for (int m = 0; m < 4; ++m) {
-    out.var[m] = to_f(var[m]);
-    out.sd[m] = to_f(std::sqrt(var[m]));
-  }
-  // The total variance: the three components, or where the parts are not
-  // told apart the geochemical and the measurement variance.
-  const double sr = f.parts_told_apart ? f.vg + f.vs + f.va : f.vg + f.vm;
-  for (int m = 0; m < 4; ++m) out.share[m] = to_f(var[m] / sr * 100.0);
-  out.urel[0] = to_f(k * std::sqrt(f.vs) * 100.0 / f.mean);
-  out.urel[1] = to_f(k * std::sqrt(f.va) * 100.0 / f.mean);
-  out.urel[2] = to_f(k * std::sqrt(f.vm) * 100.0 / f.mean);
-  for (float& u : out.ufactor) u = to_f(nan);
-  if (logs != nullptr) {
-    out.ufactor[0] = to_f(std::exp(k * std::sqrt(logs->vs)));
-    out.ufactor[1] = to_f(std::exp(k * std::sqrt(logs->va)));
-    out.ufactor[2] = to_f(std::exp(k * std::sqrt(logs->vm)));
-  }
-  out.sd_total = to_f(std::sqrt(sr));
-  out.sampling_set_to_zero = f.parts_told_apart && !(f.vs_star >= 0.0);
-  out.geochemical_set_to_zero = !(f.vg_star >= 0.0);
-  out.nonpositive_values = 0;
-}
-
-void robust_record(const GeneralFigures& f, const double (&k)[3], float cf, RobustResult& r) {
-  const double kf = static_cast<double>(cf);
-  r.am = to_f(f.mean);
-  r.mse = to_f(f.va);
-  r.msb = to_f(f.va + k[0] * f.vs);
-  r.msl = to_f(f.va + k[1] * f.vs + k[2] * f.vg);
-  const double var[4] = {f.vg, f.vs, f.va, f.vm};
-  for (int m = 0; m < 4; ++m) {
-    r.var[m] = to_f(var[m]);
-    r.sd[m] = to_f(std::sqrt(var[m]));
-  }
-  const double sr = f.parts_told_apart ? f.vg + f.vs + f.va : f.vg + f.vm;
-  for (int m = 0; m < 4; ++m) r.share[m] = to_f(var[m] / sr * 100.0);
-  const double u = std::sqrt(f.vm);
-  r.urel[0] = to_f(kf * std::sqrt(f.vs) * 100.0 / f.mean);
-  r.urel[1] = to_f(kf * std::sqrt(f.va) * 100.0 / f.mean);
-  r.urel[2] = to_f(kf * u * 100.0 / f.mean);
-  r.sd_total = to_f(std::sqrt(sr));
-  r.u = to_f(u);
-  r.eu = to_f(kf * u);
-  r.eu_rel = to_f(kf * u * 100.0 / f.mean);
-  r.u_site = to_f(u / std::sqrt(2.0));
-  r.eu_site_rel = to_f(kf * u / std::sqrt(2.0) * 100.0 / f.mean);
-  const double scale[3] = {std::sqrt(f.va), std::sqrt(f.vs), std::sqrt(f.vg)};
-  for (int m = 0; m < 3; ++m) {
-    r.level[m].passes = f.passes[m];
-    r.level[m].end = LevelEnd::tolerance;
-    r.level[m].cycle_length = 0;
-    r.scale[m] = to_f(scale[m]);
-  }
 }
 
 namespace {

@@ -41,13 +41,6 @@ void design_arrays(const TableRead& t, std::size_t v, Design& d);
 // empty, when a value is zero or below).
 bool general_table(const TableRead& t, std::size_t v, GeneralTable& values, GeneralTable& logs);
 
-// The record's figures from general figures, in single precision rounded
-// once from double; `logs` gives the uncertainty factors (null: not a
-// number). The robust mean squares are the expected mean squares of the
-// robust components with the classical k-coefficients k (k1, k2, k3).
-void classical_record(const GeneralFigures& f, const GeneralFigures* logs, float cf, ClassicalResult& out);
-void robust_record(const GeneralFigures& f, const double (&k)[3], float cf, RobustResult& r);
-
 // For every variable, in header order: its two files (the stems' <stem>X.TXT
 // and <stem>P.DAT), the header lines, both analyses in its design into the
 // record, the hook, the report blocks; "resultsX.txt" gets a line of
