@@ -205,7 +205,7 @@ Json variable(const std::string& name, const VariableResult& v, float fit_share)
   Json& d = j["design"];
   d["name"] = design_name(v.design);
   d["samples"] = v.design.samples;
-  d["analyses"] = v.design.analyses;
+  d["analyses"] = v.design.kind == DesignKind::unbalanced ? Json(nullptr) : Json(v.design.analyses);
   d["sites_in_table"] = v.design.sites_in_table;
   d["sites_used"] = v.design.sites_used;
   d["values_used"] = v.design.values_used;
