@@ -237,6 +237,37 @@ def extended(program, work):
     return diffs + check_summary(os.path.join(work, 'ext'))
 
 
+def intervals_and_bootstrap(program, work, example):
+    """The classical intervals and the bootstrap's for each kind of design:
+    computed, and around the figure they bound."""
+    rows = list(csv.reader(open(example, newline='')))
+    three = [rows[0]] + [([''] + r[1:]) if k % 4 == 3 else r for k, r in enumerate(rows[1:])]
+    dup = [rows[0]] + [([''] + r[1:]) if k % 2 == 1 else r for k, r in enumerate(rows[1:])]
+    ext = ['Site,Sample,Analysis,Zn'] + ['P%d,%d,%d,%r' % (i, j, k, 50 + 3 * (i % 5) + j * 0.7 + k * 0.2 + (i * j * k % 3) * 0.3)
+                                         for i in range(1, 11) for j in (1, 2, 3) for k in (1, 2)]
+    tables = {'three.csv': '\n'.join(','.join(r) for r in three), 'dup.csv': '\n'.join(','.join(r) for r in dup),
+              'ext.csv': '\n'.join(ext)}
+    diffs = []
+    for name, text in tables.items():
+        write(work, name, text + '\n')
+        status, _, stderr = run(program, ['-q', '--bootstrap', '99', '-o', name + '.iv', name], work)
+        if status != 0:
+            diffs.append('%s: status %d %s' % (name, status, stderr))
+            continue
+        row = list(csv.DictReader(io.StringIO(read(os.path.join(work, name + '.iv', 'summary.csv')).decode())))[0]
+        for lo, hi, figure in (('c_sd_measurement_lo', 'c_sd_measurement_hi', 'c_sd_measurement'),
+                               ('r_sd_measurement_lo', 'r_sd_measurement_hi', 'r_sd_measurement')):
+            if row[lo] == '' or row[hi] == '':
+                diffs.append('%s: no %s' % (name, lo))
+            elif not float(row[lo]) <= float(row[figure]) <= float(row[hi]):
+                diffs.append('%s: %s %s not in [%s, %s]' % (name, figure, row[figure], row[lo], row[hi]))
+        if row['c_k_t'] == '' or row['bootstrap_replicates'] != '99':
+            diffs.append('%s: k_t %r, replicates %r' % (name, row['c_k_t'], row['bootstrap_replicates']))
+        if name == 'dup.csv' and (row['c_sd_analytical'] != '' or 'not told apart' not in row['notes']):
+            diffs.append('dup.csv: analytical SD %r, notes %r' % (row['c_sd_analytical'], row['notes']))
+    return diffs
+
+
 def notes_and_refusals(program, work):
     whole = ''.join('%d,%d,%d,S%d\n' % (10 + i + k, 20 + k, 5 + i * k, i) for i in range(5) for k in range(4))
     cases = [
@@ -299,6 +330,7 @@ def main():
         outcomes.append(('a balanced variable beside an unbalanced one', balanced_beside_unbalanced(program, work)))
         outcomes.append(('3 samples x 2 analyses', extended(program, work)))
         outcomes.append(('notes and refusals', notes_and_refusals(program, work)))
+        outcomes.append(('intervals and bootstrap of each design', intervals_and_bootstrap(program, work, example)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     failed = 0
