@@ -3,10 +3,16 @@
 //
 //   stacked  four rows a site (S1A1, S1A2, S2A1, S2A2), the variables, then
 //            the site column, then anything;
-//   wide     one row a site, four columns a variable, titled with S1A1,
-//            S1A2, S2A1 and S2A2 (Cu_S1A1, S1A1 Cu, Cu.s1a1);
+//   wide     one row a site, a column a variable's sample and analysis,
+//            titled with S1A1, S1A2, S2A1, S2A2 (Cu_S1A1, S1A1 Cu, Cu.s1a1;
+//            up to S5A5);
 //   long     one row an analysis, with a site, a sample and an analysis
-//            column anywhere, every other column of values a variable.
+//            column anywhere (2 to 5 labels each), every other column of
+//            values a variable.
+//
+// An empty cell, a cell of the --missing text, a wide column or a long row
+// that is not there is a value that does not exist; each variable's design
+// follows from the values that do (tables/designs.h).
 //
 // The separator (, ; or tab), the decimal mark, the quoting and the encoding
 // are found from the text unless chosen. Nothing here opens a file, prints
@@ -101,8 +107,8 @@ enum class TableFault {
   site_names,           // stacked: the four rows from `line` carry the names `found`
   wide_positions,       // wide: variable `subject` lacks or repeats a position (`found`)
   labels,               // long: column `subject` holds the labels `found`, not two
-  site_rows,            // long: site `subject` has `lines[p]` rows of position p + 1;
-                        // `count` sites so
+  site_rows,            // long: site `subject` has `lines[p]` rows of position p + 1,
+                        // one of them twice or more; `count` sites so
   bad_cells,            // `bad`, every one of them
   design,               // variable `subject`: the sites `found` do not follow the
                         // pattern of the others (`count` values a site, `line` the
