@@ -111,6 +111,18 @@ std::vector<std::string> design_lines(const TableRead& t) {
   return out;
 }
 
+std::vector<std::string> analytical_sd_notes(const TableRead& t, const std::vector<std::string>& named) {
+  std::vector<std::string> out;
+  for (const std::string& n : named) {
+    std::size_t v = 0;
+    while (v < t.names.size() && trim_blanks(t.names[v]) != trim_blanks(n)) ++v;
+    if (v == t.names.size()) out.push_back("  note: --analytical-sd: no variable " + q(n) + " in this table");
+    else if (t.designs[v].kind != DesignKind::duplicates)
+      out.push_back("  note: --analytical-sd: " + q(n) + " has duplicate analyses of its own; the SD given is not used");
+  }
+  return out;
+}
+
 std::vector<std::string> check_lines(const TableRead& t, int sites) {
   std::vector<std::string> out;
   if (t.names.empty()) return out;

@@ -34,6 +34,13 @@ std::string design_text(const VariableDesign& d);
 // The note of a variable's sites left out; empty when none is.
 std::string left_out_note(const TableRead& t, std::size_t v);
 
+// Notes on --analytical-sd's names (`named`) for this table: a name that is
+// no variable of it, and a variable that is not of duplicate samples alone
+// (where the SD is not used).
+//   "  note: --analytical-sd: no variable \"Hg\" in this table"
+//   "  note: --analytical-sd: \"Pb\" has duplicate analyses of its own; the SD given is not used"
+std::vector<std::string> analytical_sd_notes(const TableRead& t, const std::vector<std::string>& named);
+
 // The first sites' values as placed, for --check: "  site S01: Cu 1.5 1.6 1.7 1.8".
 std::vector<std::string> check_lines(const TableRead& t, int sites);
 

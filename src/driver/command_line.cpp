@@ -189,6 +189,9 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     if (!o.quiet) {
       put_lines(stdout, {table_line(table, read)});
       put_lines(stdout, design_lines(read));
+      std::vector<std::string> sd_names;
+      for (const auto& given : o.analytical_sds) sd_names.push_back(given.first);
+      put_lines(stdout, analytical_sd_notes(read, sd_names));
     }
     if (o.check) {
       if (!o.quiet) put_lines(stdout, check_lines(read, 3));

@@ -316,6 +316,16 @@ def notes_and_refusals(program, work):
         fig = figures(os.path.join(work, 'dup-results'))[0]
         if want not in fig['c_sd_analytical']:
             diffs.append('--analytical-sd %s: analytical SD %r' % (args, fig['c_sd_analytical']))
+    # Names of --analytical-sd that are no variable, or one with analyses of its own.
+    write(work, 'both.csv', 'Cu,Pb,Site\n' + ''.join('%d,%d,S%d\n,%d,S%d\n%d,%d,S%d\n,%d,S%d\n' %
+                                                     (10 + i, 5 + i, i, 6, i, 12 + i % 3, 5, i, 7 + i % 2, i)
+                                                     for i in range(6)))
+    shutil.rmtree(os.path.join(work, 'both-results'), ignore_errors=True)
+    status, stdout, stderr = run(program, ['--analytical-sd', 'Cu=0.5,Pb=0.1,Hg=1', 'both.csv'], work)
+    for want in ('note: --analytical-sd: no variable "Hg" in this table',
+                 'note: --analytical-sd: "Pb" has duplicate analyses of its own; the SD given is not used'):
+        if status != 0 or want not in stdout:
+            diffs.append('--analytical-sd notes: status %d, %r not in %r' % (status, want, stdout))
     return diffs
 
 
