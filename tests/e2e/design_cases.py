@@ -11,7 +11,7 @@ usage: design_cases.py PROGRAM... EXAMPLE_TABLE
     shuffled) gives the same files, byte for byte;
   - a balanced variable beside an unbalanced one gives the files it gives
     alone (the dialogue's analysis, byte for byte);
-  - an extended balanced table of 3 samples x 2 analyses against a nested
+  - extended balanced tables (3 x 2, 2 x 3, 3 x 3, 5 x 5, 4 x 2) against a nested
     ANOVA computed here in double precision (independent of the program:
     the textbook balanced formulas, SS_T = b r sum (M_i - m)^2, SS_S = r sum
     (m_ij - M_i)^2, SS_A = sum (y_ijk - m_ij)^2, s_A^2 = MS_A, s_S^2 =
@@ -203,8 +203,14 @@ def balanced_beside_unbalanced(program, work):
 
 
 def extended(program, work):
-    rnd = random.Random(3)
-    b, r, a = 3, 2, 12
+    diffs = []
+    for b, r, a in ((3, 2, 12), (2, 3, 9), (3, 3, 7), (5, 5, 4), (4, 2, 10)):
+        diffs += [('%dx%d: ' % (b, r)) + d for d in extended_one(program, work, b, r, a)]
+    return diffs
+
+
+def extended_one(program, work, b, r, a):
+    rnd = random.Random(3 + 10 * b + r)
     y = [[[round(50 + 10 * i % 7 + rnd.gauss(0, 2) + rnd.gauss(0, 0.7), 2) for _ in range(r)] for _ in range(b)]
          for i in range(a)]
     rows = ['Site,Sample,Analysis,Zn']
@@ -213,6 +219,7 @@ def extended(program, work):
             for k in range(r):
                 rows.append('P%d,%d,%d,%r' % (i + 1, j + 1, k + 1, y[i][j][k]))
     write(work, 'ext.csv', '\n'.join(rows) + '\n')
+    shutil.rmtree(os.path.join(work, 'ext'), ignore_errors=True)
     status, stdout, stderr = run(program, ['-q', '-o', 'ext', 'ext.csv'], work)
     if status != 0:
         return ['status %d: %s' % (status, stderr)]
@@ -232,8 +239,9 @@ def extended(program, work):
     for col, value in want.items():
         if abs(float(fig['c_' + col]) - value) > 2e-5 * abs(value) + 1e-6:
             diffs.append('%s: %s, computed %.9g' % (col, fig['c_' + col], value))
-    if 'Zn: 6 values at 12 sites (3 samples x 2 analyses)' not in run(program, ['--check', 'ext.csv'], work)[1]:
-        diffs.append('--check does not name the design 3 samples x 2 analyses')
+    line = 'Zn: %d values at %d sites (%d samples x %d analyses)' % (b * r, a, b, r)
+    if line not in run(program, ['--check', 'ext.csv'], work)[1]:
+        diffs.append('--check does not say %r' % line)
     return diffs + check_summary(os.path.join(work, 'ext'))
 
 
@@ -338,7 +346,7 @@ def main():
         outcomes.append(('the nitrate example without S2A2', nitrate_three_values(program, work, example)))
         outcomes.append(('a three-value table in each layout', layouts_alike(program, work)))
         outcomes.append(('a balanced variable beside an unbalanced one', balanced_beside_unbalanced(program, work)))
-        outcomes.append(('3 samples x 2 analyses', extended(program, work)))
+        outcomes.append(('extended designs', extended(program, work)))
         outcomes.append(('notes and refusals', notes_and_refusals(program, work)))
         outcomes.append(('intervals and bootstrap of each design', intervals_and_bootstrap(program, work, example)))
     finally:
