@@ -209,6 +209,38 @@ def extended(program, work):
     return diffs
 
 
+def robust_beside_classical(program, work):
+    """The robust analysis of an extended design on clean normal data of known
+    components (sd 10 geochemical, 3 sampling, 1.5 analytical; 300 sites):
+    within 12 % of the truth, the classical within 6 %. (With groups of three
+    at a level the robust component of that level comes out low: over 6
+    tables of 1000 sites the robust sampling SD of 3 x 2 tables was 0.91 of
+    the classical, the analytical SD of 2 x 3 tables 0.93; 2 x 2 tables 1.00.
+    The check leaves room for that; it catches a design read wrongly.)"""
+    diffs = []
+    for b, r in ((3, 2), (2, 3), (4, 4)):
+        rnd = random.Random(b * 7 + r)
+        rows = ['Site,Sample,Analysis,Fe']
+        for i in range(300):
+            g = 100 + rnd.gauss(0, 10)
+            for j in range(b):
+                s = g + rnd.gauss(0, 3)
+                for k in range(r):
+                    rows.append('P%d,%d,%d,%.4f' % (i, j + 1, k + 1, s + rnd.gauss(0, 1.5)))
+        write(work, 'clean.csv', '\n'.join(rows) + '\n')
+        shutil.rmtree(os.path.join(work, 'clean'), ignore_errors=True)
+        status, _, stderr = run(program, ['-q', '-o', 'clean', 'clean.csv'], work)
+        if status != 0:
+            diffs.append('%dx%d: status %d %s' % (b, r, status, stderr))
+            continue
+        fig = figures(os.path.join(work, 'clean'))[0]
+        for col, truth in (('sd_geochemical', 10.0), ('sd_sampling', 3.0), ('sd_analytical', 1.5)):
+            c, rob = float(fig['c_' + col]), float(fig['r_' + col])
+            if abs(c - truth) > 0.06 * truth or abs(rob - truth) > 0.12 * truth:
+                diffs.append('%dx%d %s: robust %s, classical %s, truth %s' % (b, r, col, rob, c, truth))
+    return diffs
+
+
 def extended_one(program, work, b, r, a):
     rnd = random.Random(3 + 10 * b + r)
     y = [[[round(50 + 10 * i % 7 + rnd.gauss(0, 2) + rnd.gauss(0, 0.7), 2) for _ in range(r)] for _ in range(b)]
@@ -347,6 +379,7 @@ def main():
         outcomes.append(('a three-value table in each layout', layouts_alike(program, work)))
         outcomes.append(('a balanced variable beside an unbalanced one', balanced_beside_unbalanced(program, work)))
         outcomes.append(('extended designs', extended(program, work)))
+        outcomes.append(('robust beside classical on extended designs', robust_beside_classical(program, work)))
         outcomes.append(('notes and refusals', notes_and_refusals(program, work)))
         outcomes.append(('intervals and bootstrap of each design', intervals_and_bootstrap(program, work, example)))
     finally:
