@@ -130,7 +130,7 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     } else {
       GeneralFigures f = in.classical;
       if (in.arrays != nullptr) {
-        // Extended: the figures of the specified analysis, with its counts.
+        // Extended: the figures of the single-precision analysis, with its counts.
         f.mean = static_cast<double>(v.classical.ybar);
         f.ms_t = static_cast<double>(v.classical.msl);
         f.ms_s = static_cast<double>(v.classical.msb);

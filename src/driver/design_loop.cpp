@@ -95,9 +95,9 @@ bool general_table(const TableRead& t, std::size_t v, GeneralTable& values, Gene
 
 namespace {
 
-// Balanced and extended: the specified analyses on the design arrays, as
-// the variable loop runs them.
-void specified(const TableRead& t, std::size_t v, float cf, VariableResult& res) {
+// Balanced and extended: the program's own single-precision analyses on
+// the design arrays, as the variable loop runs them.
+void own_analyses(const TableRead& t, std::size_t v, float cf, VariableResult& res) {
   design_arrays(t, v, arrays);
   anova(arrays, anova_of);
   classical_figures(anova_of, arrays, cf, res.classical);
@@ -166,7 +166,7 @@ void design_loop(Phase2& p, const TableRead& t, const std::vector<FileStem>& ste
     DesignInput in;
     in.design = &vd;
     if (vd.kind == DesignKind::balanced || vd.kind == DesignKind::extended) {
-      specified(t, v, cf, res);
+      own_analyses(t, v, cf, res);
       in.arrays = &arrays;
     } else {
       // Unbalanced designs and duplicate samples alone: the general

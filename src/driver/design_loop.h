@@ -18,7 +18,7 @@ namespace velmaro {
 struct DesignInput {
   const VariableDesign* design = nullptr;
   // Balanced and extended: the design arrays of the sites used, as the
-  // specified analyses take them.
+  // program's own single-precision analyses take them.
   const Design* arrays = nullptr;
   // Unbalanced and duplicates: the sites used, their logarithms (null when
   // a value is zero or below), and the classical figures of both.

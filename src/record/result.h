@@ -150,7 +150,7 @@ struct DesignFacts {
   DesignKind kind = DesignKind::balanced;
   int samples = 2;            // b, of a balanced or extended design
   int analyses = 2;           // r, of the same
-  bool whole = true;          // every site of the table in the analysis, the specified one
+  bool whole = true;          // every site of the table in the analysis, 2 x 2: the dialogue's own
   int sites_in_table = 0;
   int sites_used = 0;
   long values_used = 0;

@@ -85,7 +85,7 @@ void find_designs(TableRead& t, const std::vector<long>& row_lines) {
       ++shapes[shape[i]];
     }
     if (d.used.size() < 2 && !(d.left_out.empty() && all_two && two_samples)) {
-      // Not a whole balanced table (which the specified analysis takes at
+      // Not a whole balanced table (which the single-precision analysis takes at
       // any size):
       // Nothing to compare the sites with: every site named that holds a value.
       refuse(t, v, d.left_out, -static_cast<long>(d.used.size()), row_lines);

@@ -1,5 +1,5 @@
 // The values of a variable as its design's analysis takes them, and the
-// record's figures from the general estimators beside the specified
+// record's figures from the general estimators beside the single-precision
 // analysis's on the same balanced values.
 #include "driver/design_loop.h"
 
@@ -60,9 +60,9 @@ TEST(DesignLoop, GeneralTableKeepsEachSitesValues) {
 }
 
 // On a balanced table the general classical figures, through the record,
-// are the specified analysis's (single precision, so within a few units of
+// are the single-precision analysis's (so within a few units of
 // its last place; the shares and U' within 1e-5 relative).
-TEST(DesignLoop, GeneralRecordOfABalancedTableIsTheSpecifiedOnes) {
+TEST(DesignLoop, GeneralRecordOfABalancedTableIsTheSinglePrecisionOnes) {
   std::mt19937 rnd(5);
   std::normal_distribution<double> z(0.0, 1.0);
   for (int table = 0; table < 20; ++table) {
