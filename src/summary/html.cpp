@@ -836,7 +836,14 @@ std::string report_html(const TableSummary& s) {
     out += "</h2>\n<p class=\"sub\">" + std::to_string(v.sites) + of_table + (v.sites == 1 ? " site" : " sites") +
            " \u00b7 k = " + shortest(v.cf) + " \u00b7 P = " + shortest(v.cl) + " % \u00b7 robust U\u2032 <b>" +
            significant(v.robust.urel[2], s.digits) + " %</b> \u00b7 classical U\u2032 " +
-           significant(v.classical.urel[2], s.digits) + " %</p>\n";
+           significant(v.classical.urel[2], s.digits) + " %";
+    // The values the design used and its coefficients of the expected mean
+    // squares, as summary.csv's last columns give them.
+    if (other_designs)
+      out += " \u00b7 " + integer_text(v.design.values_used) + " values \u00b7 k1 = " +
+             significant(v.design.k1, s.digits) + ", k2 = " + significant(v.design.k2, s.digits) +
+             ", k3 = " + significant(v.design.k3, s.digits);
+    out += "</p>\n";
     if (!all_notes[i].empty()) {
       out += "<ul class=\"notes\">";
       for (const std::string& n : all_notes[i]) {

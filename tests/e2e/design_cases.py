@@ -100,7 +100,8 @@ def nitrate_three_values(program, work, example):
         if abs(float(row[col]) - value) > 1e-6:
             diffs.append('summary.csv %s = %s' % (col, row[col]))
     html = read(os.path.join(work, 'n3', 'report.html')).decode()
-    if '<small class="design">unbalanced: 2 samples a site' not in html or '<b>Designs.</b>' not in html:
+    if ('<small class="design">unbalanced: 2 samples a site' not in html or '<b>Designs.</b>' not in html
+            or '24 values \u00b7 k1 = 1.333, k2 = 1.667, k3 = 3' not in html):
         diffs.append('report.html does not name the design in the heading and the guide')
     return diffs + check_summary(os.path.join(work, 'n3'))
 
