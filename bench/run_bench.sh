@@ -20,12 +20,14 @@
 #   -w FOLDER  scratch folder for the tables and the runs (default: a new
 #              folder under ${TMPDIR:-/tmp}, removed at the end)
 #   -k         keep the scratch folder and every run's files
+#   -g ARGS    more arguments of make_table.py, e.g. "--long --three-values"
+#              (the three-value design in the long layout; command-line modes)
 #
 # Every run starts in a folder of its own with a copy (hard link) of the
 # table and answers the dialogue on standard input: the table's name, the
 # coverage factor 2, the confidence level 95 and an empty line for the wait
-# for Enter; or, in the command-line modes, names the table with -o . (the
-# results in the same folder). Needs bash, python3, coreutils, awk and GNU time
+# for Enter; or, in the command-line modes, names the table with -o out (a
+# results folder of its own beside the run's time and console files). Needs bash, python3, coreutils, awk and GNU time
 # (/usr/bin/time, Debian package "time"); nothing else.
 set -euo pipefail
 
@@ -38,6 +40,7 @@ sizes="2000x499 2000x50 200x499 20x10"
 mode=dialogue
 scratch=""
 keep=0
+gen_args=""
 
 usage() {
   sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d' | sed 's/^# \{0,1\}//'
@@ -45,8 +48,9 @@ usage() {
 }
 
 # 1. options and the program
-while getopts "r:s:t:m:w:kh" opt; do
+while getopts "r:s:t:m:w:g:kh" opt; do
   case $opt in
+    g) gen_args=$OPTARG ;;
     m) mode=$OPTARG ;;
     r) runs=$OPTARG ;;
     s) seed=$OPTARG ;;
@@ -68,9 +72,9 @@ case $seed in
 esac
 case $mode in
   dialogue) args=() ;;
-  command) args=(-q -o . table.csv) ;;
-  no-report) args=(-q --no-report -o . table.csv) ;;
-  bootstrap:[0-9]*) args=(-q --bootstrap "${mode#bootstrap:}" -o . table.csv) ;;
+  command) args=(-q -o out table.csv) ;;
+  no-report) args=(-q --no-report -o out table.csv) ;;
+  bootstrap:[0-9]*) args=(-q --bootstrap "${mode#bootstrap:}" -o out table.csv) ;;
   *) echo "run_bench.sh: unknown mode '$mode'" >&2; exit 2 ;;
 esac
 for size in $sizes; do
@@ -139,6 +143,7 @@ echo "program:  $program"
 echo "cpu:      $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || echo unknown)"
 echo "runs:     $runs per table, seed $seed, scratch $scratch"
 echo "mode:     $mode"
+[ -z "$gen_args" ] || echo "tables:   make_table.py $gen_args"
 echo
 
 results=()
@@ -147,10 +152,11 @@ for size in $sizes; do
   vars=${size#*x}
 
   # 4. the table, made once for a size and seed
-  table="$scratch/tables/table-${size}-s${seed}.csv"
+  table="$scratch/tables/table-${size}-s${seed}$(printf '%s' "$gen_args" | tr -c 'a-z0-9' '_').csv"
   if [ ! -s "$table" ]; then
     echo "making $size table ..." >&2
-    python3 "$bench_dir/make_table.py" --sites "$sites" --vars "$vars" --seed "$seed" >"$table.part"
+    # shellcheck disable=SC2086
+    python3 "$bench_dir/make_table.py" --sites "$sites" --vars "$vars" --seed "$seed" $gen_args >"$table.part"
     mv "$table.part" "$table"
   fi
 
@@ -165,7 +171,7 @@ for size in $sizes; do
     rc=0
     (cd "$dir" && printf 'table.csv\n2\n95\n\n' |
       /usr/bin/time -v -o time.txt "$program" "${args[@]}" >stdout.txt 2>stderr.txt) || rc=$?
-    if [ "$rc" -ne 0 ] || [ ! -f "$dir/resultsX.txt" ]; then
+    if [ "$rc" -ne 0 ] || { [ ! -f "$dir/resultsX.txt" ] && [ ! -f "$dir/out/resultsX.txt" ]; }; then
       echo "run_bench.sh: run $i of $size failed (exit status $rc); its files are in $dir" >&2
       tail -n 5 "$dir/stderr.txt" >&2 || true
       keep=1
