@@ -18,8 +18,10 @@ std::string_view program_version() { return VELMARO_VERSION; }
 std::string_view build_bits() { return sizeof(void*) == 8 ? "64-bit" : "32-bit"; }
 
 std::string_view build_system() {
-#ifdef _WIN32
+#if defined(_WIN32)
   return "Windows";
+#elif defined(__wasi__)
+  return "WebAssembly";
 #else
   return "Linux";
 #endif
