@@ -50,7 +50,8 @@
       return d;
     };
     const file = (bytes) => ({ type: 'file', data: bytes ? bytes.slice() : new Uint8Array(0),
-                               size: bytes ? bytes.length : 0, ino: nextIno++ });
+                               size: bytes ? bytes.length : 0, flatSize: bytes ? bytes.length : 0,
+                               chunks: [], ino: nextIno++ });
     const top = dir(null);
 
     function place(path, bytes) {
@@ -121,8 +122,24 @@
       v.setBigUint64(ptr + 24, 1n, true);
       v.setBigUint64(ptr + 32, BigInt(node.type === 'dir' ? 0 : node.size), true);
     }
+    // A file written at its end keeps the pieces written (copies), and
+    // joins them when it is read, written elsewhere or handed out: no copy
+    // of the whole file for each piece.
+    function flat(n) {
+      if (n.chunks && n.chunks.length) {
+        const all = new Uint8Array(Math.max(n.size, 4096));
+        let at = 0;
+        if (n.flatSize) { all.set(n.data.subarray(0, n.flatSize)); at = n.flatSize; }
+        for (const c of n.chunks) { all.set(c, at); at += c.length; }
+        n.data = all;
+        n.chunks = [];
+      }
+      n.flatSize = n.size;
+      return n.data;
+    }
     function grow(f, end) {
       const n = f.node;
+      flat(n);
       if (end > n.data.length) {
         const bigger = new Uint8Array(Math.max(end, n.data.length * 2, 4096));
         bigger.set(n.data.subarray(0, n.size));
@@ -202,6 +219,7 @@
         grow(f, n);
         if (n > f.node.size) f.node.data.fill(0, f.node.size, n);
         f.node.size = n;
+        f.node.flatSize = n;
         return E.SUCCESS;
       },
       fd_prestat_get(fd, ptr) {
@@ -232,9 +250,10 @@
           const f = fds.get(fd);
           if (!f) return E.BADF;
           if (f.node.type !== 'file') return E.ISDIR;
+          const data = flat(f.node);
           for (const [buf, len] of iovecs(iovPtr, iovCount)) {
             const n = Math.max(0, Math.min(len, f.node.size - f.pos));
-            bytesAt(buf, n).set(f.node.data.subarray(f.pos, f.pos + n));
+            bytesAt(buf, n).set(data.subarray(f.pos, f.pos + n));
             f.pos += n;
             total += n;
             if (n < len) break;
@@ -256,8 +275,14 @@
           if (f.node.type !== 'file') return E.ISDIR;
           for (const [buf, len] of iovecs(iovPtr, iovCount)) {
             if (f.append) f.pos = f.node.size;
-            grow(f, f.pos + len);
-            f.node.data.set(bytesAt(buf, len), f.pos);
+            if (f.pos === f.node.size) {
+              if (!f.node.chunks) f.node.chunks = [];
+              if (f.node.chunks.length === 0) f.node.flatSize = f.node.size;
+              f.node.chunks.push(bytesAt(buf, len).slice());
+            } else {
+              grow(f, f.pos + len);
+              f.node.data.set(bytesAt(buf, len), f.pos);
+            }
             f.pos += len;
             if (f.pos > f.node.size) f.node.size = f.pos;
             total += len;
@@ -335,7 +360,7 @@
         }
         if ((oflags & DIRECTORY) && node.type !== 'dir') return E.NOTDIR;
         if (node.type === 'dir' && (oflags & (CREAT | TRUNC))) return E.ISDIR;
-        if ((oflags & TRUNC) && node.type === 'file') node.size = 0;
+        if ((oflags & TRUNC) && node.type === 'file') { node.size = 0; node.chunks = []; node.flatSize = 0; }
         const n = nextFd++;
         fds.set(n, { node, pos: 0, append: (fdflags & 1) !== 0 });
         view().setUint32(fdPtr, n, true);
@@ -413,7 +438,7 @@
           for (const [name, node] of d.entries) {
             const path = prefix + name;
             if (node.type === 'dir') walk(node, path + '/');
-            else out[path] = node.data.slice(0, node.size);
+            else out[path] = flat(node).slice(0, node.size);
           }
         };
         walk(top, '');
