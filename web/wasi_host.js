@@ -170,6 +170,18 @@
         });
         return E.SUCCESS;
       },
+      environ_sizes_get(countPtr, sizePtr) {
+        const v = view();
+        v.setUint32(countPtr, 0, true);
+        v.setUint32(sizePtr, 0, true);
+        return E.SUCCESS;
+      },
+      environ_get() {
+        return E.SUCCESS;
+      },
+      fd_fdstat_set_flags(fd) {
+        return fd <= 2 || fds.has(fd) ? E.SUCCESS : E.BADF;
+      },
       clock_time_get(id, precision, timePtr) {
         const ns = id === 0 ? BigInt(Date.now()) * 1000000n
                             : BigInt(Math.round((typeof performance !== 'undefined' ? performance.now() : Date.now()) * 1e6));
@@ -421,6 +433,10 @@
       imports: { wasi_snapshot_preview1: wasi },
       // Runs the module's _start; returns the exit status.
       run(module) {
+        // A call this host does not have is one the system does not offer.
+        for (const i of WebAssembly.Module.imports(module))
+          if (i.module === 'wasi_snapshot_preview1' && i.kind === 'function' && !(i.name in wasi))
+            wasi[i.name] = () => E.NOSYS;
         const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi });
         memory = instance.exports.memory;
         try {
