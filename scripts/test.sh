@@ -37,7 +37,7 @@ wasm_run="node $PWD/web/run_node.mjs $PWD/build-wasm/VELMARO4B_EN.wasm"
 # by exception, and the program's native name.
 wasm_tests=$(mktemp -d)
 (cd "$wasm_tests" && node "$OLDPWD/web/run_node.mjs" "$OLDPWD/build-wasm/tests/wasm/unit_tests.wasm" --gtest_brief=1 \
-  --gtest_filter=-FreeRead.OrFailEndsTheRunWithTheIoError:Help.VersionNamesProgramVersionAndBuild)
+  --gtest_filter=-FreeRead.OrFailEndsTheRunWithTheIoError:Help.VersionNamesProgramVersionAndBuild </dev/null)
 rm -rf "$wasm_tests"
 python3 tests/wasm/compare_native.py build/VELMARO4B_EN-64 build-wasm/VELMARO4B_EN.wasm \
   build/quantile_figures build-wasm/quantile_figures.wasm --quick
