@@ -166,6 +166,12 @@ async function compare(title, section, expected) {
     const frame = await section.$('iframe');
     if (!frame) problems.push('no report shown');
     else if ((await frame.getAttribute('sandbox')) !== '') problems.push('the report frame is not sandboxed');
+    else {
+      // The report shown is the one saved: its text holds every variable's name.
+      const inside = await (await frame.contentFrame()).evaluate(() => document.body.innerText);
+      const names = [...stamp(expected.files[folder + '/summary.json']).matchAll(/"name": "([^"]*)"/g)].map((m) => m[1]);
+      if (inside.length === 0 || names.some((n) => !inside.includes(n))) problems.push('the report frame does not show the report');
+    }
   } else if (buttons.length) problems.push('files to save for a table that made none');
   if (problems.length) fail(title + ' (' + h + '): ' + problems.join('; '));
   else ok(title + ' (' + h + '): ' + (folder ? Object.keys(saved).length + ' files saved, each the native one' : 'the native message'));
@@ -194,6 +200,24 @@ await drop(['lead.xlsx', 'lead.ods']);
 const [ods, xlsx] = await results(before, 2);
 await compare('dropped workbook .xlsx', xlsx, nativeRun('lead.xlsx', path.join(tables, 'lead-cells.csv'), []));
 await compare('dropped workbook .ods', ods, nativeRun('lead.ods', path.join(tables, 'lead-cells.csv'), []));
+
+// A sheet chosen by its name; then one the workbook does not have.
+before = await sectionCount();
+await page.fill('#opt-sheet', 'Duplicates');
+await drop(['lead.xlsx']);
+[s] = await results(before, 1);
+await compare('workbook sheet chosen by name', s, nativeRun('lead.xlsx', path.join(tables, 'lead-cells.csv'), []));
+before = await sectionCount();
+await page.fill('#opt-sheet', 'Lead');
+await drop(['lead.ods']);
+[s] = await results(before, 1);
+{
+  const err = await s.$eval('pre.stderr', (e) => e.textContent).catch(() => '');
+  const want = 'Error: cannot read the workbook "lead.ods": it has no sheet "Lead" (its sheets: 1 "Duplicates", 2 "Other")';
+  if (!err.startsWith(want) || (await s.$$('button.save')).length) fail('a missing sheet: ' + err);
+  else ok('a missing sheet: ' + err.trim());
+}
+await page.fill('#opt-sheet', '');
 
 // 4. A refused table: its message as the command line gives it.
 before = await sectionCount();
@@ -226,9 +250,11 @@ await compare('bootstrap 6000', s, nativeRun('boot.csv', path.join(tables, 'boot
 // 6. The page at a phone's width, with results.
 await page.setViewportSize({ width: 390, height: 844 });
 await page.evaluate(() => window.scrollTo(0, 0));
+await page.waitForTimeout(500);
 await page.screenshot({ path: path.join(outDir, 'page-phone.png'), fullPage: false });
 await page.setViewportSize({ width: 1366, height: 900 });
-await page.evaluate(() => document.querySelector('section.result:last-of-type').scrollIntoView());
+await page.evaluate(() => document.querySelector('section.result:last-of-type iframe').scrollIntoView());
+await page.waitForTimeout(500);
 await page.screenshot({ path: path.join(outDir, 'page-laptop-report.png'), fullPage: false });
 
 await browser.close();

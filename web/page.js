@@ -44,7 +44,7 @@
   function enqueue(t) {
     const id = nextId++;
     const view = resultView(t.name);
-    queue.push({ id, table: t, args: options(), view });
+    queue.push({ id, table: t, args: options(), sheet: $('opt-sheet').value.trim(), view });
     pump();
   }
 
@@ -55,7 +55,7 @@
     setProgress('Analysing ' + running.table.name, null);
     const copy = running.table.bytes.slice();
     worker.postMessage({ type: 'run', id: running.id, name: running.table.name, bytes: copy.buffer,
-                         args: running.args }, [copy.buffer]);
+                         args: running.args, sheet: running.sheet }, [copy.buffer]);
   }
 
   function setProgress(text, percent) {
@@ -134,6 +134,7 @@
     status.textContent = refused
       ? (m.status === 3 ? 'Refused (status 3): the table was not analysed.' : 'Not analysed (status ' + m.status + ').')
       : 'Analysed' + (job.args.length ? ' with ' + job.args.join(' ') : '') + '.';
+    if (m.sheet !== null && m.sheet !== undefined) status.textContent += ' Read from the sheet "' + m.sheet + '".';
     section.classList.toggle('refused', refused);
     if (err !== '') {
       const pre = document.createElement('pre');

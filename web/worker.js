@@ -2,20 +2,29 @@
 // its files in memory (wasi_host.js), and the workbooks read into a table
 // (SheetJS, bundled before this file). Messages:
 //   in:  {type: 'module', bytes}            the program, compiled once
-//        {type: 'run', id, name, bytes, args}
+//        {type: 'run', id, name, bytes, args, sheet}   sheet: a workbook's, by name or number
 //   out: {type: 'progress', id, text}       the program's progress line
-//        {type: 'done', id, status, stdout, stderr, files}
+//        {type: 'done', id, status, stdout, stderr, files, sheet}
 'use strict';
 
 let program = null;
 
-// A workbook's first sheet as a comma-separated table: each cell as it is
+// A workbook's sheet (the first, or the one asked for) as a comma-separated table: each cell as it is
 // stored (a number in full, not as the sheet shows it), empty rows kept so
 // that the reader's line numbers are the sheet's row numbers.
-function workbookTable(bytes) {
+function workbookTable(bytes, wanted) {
   const book = XLSX.read(bytes, { type: 'array', cellDates: false, cellNF: false, cellText: false,
                                   cellFormula: false, cellHTML: false });
-  const sheet = book.Sheets[book.SheetNames[0]];
+  // The sheet named, or the one of that number (from 1), or the first.
+  let name = book.SheetNames[0];
+  if (wanted) {
+    const number = /^\d+$/.test(wanted) ? Number(wanted) : 0;
+    name = book.SheetNames.includes(wanted) ? wanted : number >= 1 ? book.SheetNames[number - 1] : undefined;
+    if (name === undefined)
+      throw new Error('it has no sheet "' + wanted + '" (its sheets: ' +
+                      book.SheetNames.map((n, i) => (i + 1) + ' "' + n + '"').join(', ') + ')');
+  }
+  const sheet = book.Sheets[name];
   const rows = XLSX.utils.sheet_to_json(sheet, { header: 1, raw: true, blankrows: true, defval: '' });
   const cell = (v) => {
     if (typeof v === 'number') return Number.isFinite(v) ? String(v) : '';
@@ -24,7 +33,7 @@ function workbookTable(bytes) {
     return /[",\r\n]/.test(s) ? '"' + s.replace(/"/g, '""') + '"' : s;
   };
   const text = rows.map((row) => row.map(cell).join(',')).join('\r\n') + '\r\n';
-  return new TextEncoder().encode(text);
+  return { bytes: new TextEncoder().encode(text), sheet: name };
 }
 
 const isWorkbook = (name) => /\.(xlsx|xlsm|ods)$/i.test(name);
@@ -40,12 +49,15 @@ self.onmessage = async (e) => {
   const out = [];
   const err = [];
   let bytes = new Uint8Array(m.bytes);
+  let sheet = null;
   if (isWorkbook(m.name)) {
     try {
-      bytes = workbookTable(bytes);
+      const read = workbookTable(bytes, m.sheet);
+      bytes = read.bytes;
+      sheet = read.sheet;
     } catch (x) {
       const text = 'Error: cannot read the workbook "' + m.name + '": ' + (x && x.message ? x.message : x) +
-                   ' (save its first sheet as a .csv file and drop that)\n';
+                   ' (name another sheet, or save the sheet as a .csv file and drop that)\n';
       self.postMessage({ type: 'done', id: m.id, status: 1, stdout: new Uint8Array(0),
                          stderr: new TextEncoder().encode(text), files: {} });
       return;
@@ -89,5 +101,5 @@ self.onmessage = async (e) => {
   };
   const files = {};
   for (const [path, data] of Object.entries(host.files())) if (path !== name) files[nameText(path)] = data;
-  self.postMessage({ type: 'done', id: m.id, status, stdout: join(out), stderr: join(err), files });
+  self.postMessage({ type: 'done', id: m.id, status, stdout: join(out), stderr: join(err), files, sheet });
 };
