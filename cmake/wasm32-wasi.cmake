@@ -1,5 +1,5 @@
-# WebAssembly for a WASI host (the browser page, node): Debian's clang-22 and
-# lld-22 with the WASI C library and libc++ built for wasm32
+# WebAssembly for a WASI host (the browser page, node): Debian's clang-22,
+# lld-22 and llvm-22 with the WASI C library and libc++ built for wasm32
 # (wasi-libc, libc++-22-dev-wasm32, libc++abi-22-dev-wasm32,
 # libclang-rt-22-dev-wasm32). No threads, no std::filesystem and no C++
 # exceptions in that library: the platform room has variants for them.
@@ -10,6 +10,10 @@ set(CMAKE_CXX_COMPILER clang++-22)
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_EXECUTABLE_SUFFIX .wasm)
+# The archiver of the same LLVM (llvm-22): an older llvm-ar found first on
+# the path cannot read its bitcode, and GNU ar gives wasm-ld no index.
+find_program(CMAKE_AR NAMES llvm-ar-22 REQUIRED)
+find_program(CMAKE_RANLIB NAMES llvm-ranlib-22 REQUIRED)
 # clang-22 calls the wasm32-wasi triple by its older name (wasm32-wasip1),
 # but Debian's libraries are installed under that older name: the warning
 # about it is silenced. SIMD128 for the robust analysis's lanes; -fexceptions

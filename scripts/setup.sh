@@ -5,7 +5,7 @@
 #   basic  compiler, CMake, Ninja, GoogleTest, Python (enough for the example)
 #   all    also the 32-bit toolchain and qemu-i386, MinGW-w64 and Wine,
 #          clang with libFuzzer, Google Benchmark, valgrind and time, and
-#          the WebAssembly build and its browser test: clang-22 and lld-22
+#          the WebAssembly build and its browser test: clang-22, lld-22, llvm-22
 #          with the WASI libraries (from bookworm-security), node, npm and
 #          Chromium, then the page's npm packages (web/package-lock.json)
 # Debian packages come from apt-get, which needs root; without root the
@@ -21,7 +21,7 @@ want g++ cmake ninja-build libgtest-dev python3 nlohmann-json3-dev libboost-math
 if [ "$level" = all ]; then
   want g++-multilib qemu-user g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 \
        clang libclang-rt-14-dev libbenchmark-dev valgrind time zip chromium python3-scipy
-  want clang-22 lld-22 libc++-22-dev-wasm32 libc++abi-22-dev-wasm32 libclang-rt-22-dev-wasm32 wasi-libc
+  want clang-22 lld-22 llvm-22 libc++-22-dev-wasm32 libc++abi-22-dev-wasm32 libclang-rt-22-dev-wasm32 wasi-libc
   # node and npm may come from elsewhere (NodeSource's nodejs holds npm).
   command -v node >/dev/null || want nodejs
   command -v npm >/dev/null || want npm
