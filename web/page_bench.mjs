@@ -2,8 +2,9 @@
 //
 //   node web/page_bench.mjs PAGE.html NATIVE_PROGRAM TABLE [RUNS] [-- ARGS...]
 //
-// Each run: the native program under `taskset -c 0` (one core, as the page
-// has) in a fresh folder, the WebAssembly build in node (web/run_node.mjs),
+// Each run: the native program under `taskset -c CORE` (one core, as the
+// page has; CORE from the environment, else the machine's last) in a fresh
+// folder, the WebAssembly build in node (web/run_node.mjs),
 // and the page in headless Chromium, from picking the table to its result.
 // Prints the median of RUNS (default 3) runs of each, in seconds.
 import fs from 'node:fs';
@@ -22,6 +23,7 @@ const args = cut < 0 ? [] : argv.slice(cut + 1);
 const runs = Number(runsText || 3);
 const here = path.dirname(new URL(import.meta.url).pathname);
 const wasm = path.join(path.dirname(path.resolve(pagePath)), 'VELMARO4B_EN.wasm');
+const core = process.env.CORE || String(os.cpus().length - 1);
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 function timed(command, commandArgs) {
@@ -38,7 +40,7 @@ function timed(command, commandArgs) {
 const nativeTimes = [];
 const nodeTimes = [];
 for (let i = 0; i < runs; ++i) {
-  nativeTimes.push(timed('taskset', ['-c', '0', path.resolve(native)]));
+  nativeTimes.push(timed('taskset', ['-c', core, path.resolve(native)]));
   nodeTimes.push(timed('node', [path.join(here, 'run_node.mjs'), wasm]));
 }
 

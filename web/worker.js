@@ -101,5 +101,9 @@ self.onmessage = async (e) => {
   };
   const files = {};
   for (const [path, data] of Object.entries(host.files())) if (path !== name) files[nameText(path)] = data;
-  self.postMessage({ type: 'done', id: m.id, status, stdout: join(out), stderr: join(err), files, sheet });
+  // The files' memory goes to the page as it is (transferred, not copied).
+  const stdout = join(out);
+  const stderr = join(err);
+  const transfer = [stdout.buffer, stderr.buffer, ...Object.values(files).map((f) => f.buffer)];
+  self.postMessage({ type: 'done', id: m.id, status, stdout, stderr, files, sheet }, transfer);
 };
