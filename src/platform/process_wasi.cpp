@@ -11,6 +11,8 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 
 unsigned console_process_count() { return 0; }
 
+std::string_view system_name() { return "WebAssembly"; }
+
 // The host gives the standard descriptors; WASI has no dup2 to put another
 // in a closed one's place.
 bool open_standard_descriptors() { return true; }
