@@ -257,6 +257,33 @@ await page.evaluate(() => document.querySelector('section.result:last-of-type if
 await page.waitForTimeout(500);
 await page.screenshot({ path: path.join(outDir, 'page-laptop-report.png'), fullPage: false });
 
+// The policy itself: every request refused, whatever a script would try
+// (after the counts above: the refusals log console errors of their own).
+const csp = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (e) => e.content);
+if (!/default-src 'none'/.test(csp) || !/connect-src 'none'/.test(csp) || /https?:|\*/.test(csp))
+  fail('the page\'s policy allows requests: ' + csp);
+const counted = [...messages];
+const requested = requests.length;
+const tried = await page.evaluate(async () => {
+  const out = [];
+  try { await fetch('https://example.org/'); out.push('fetch sent'); } catch (e) { out.push('fetch refused'); }
+  await new Promise((done) => {
+    const img = new Image();
+    img.onload = () => { out.push('image loaded'); done(); };
+    img.onerror = () => { out.push('image refused'); done(); };
+    img.src = 'https://example.org/x.png';
+  });
+  return out;
+});
+const refusals = messages.slice(counted.length).filter((m) => /Content Security Policy/.test(m)).length;
+messages.length = 0;
+messages.push(...counted);
+// The image refused is still announced as a request (that the policy then
+// blocks): the canary's own are not counted.
+requests.length = requested;
+if (tried.join() !== 'fetch refused,image refused' || refusals < 2)
+  fail('a script could reach out: ' + tried.join(', ') + '; ' + refusals + ' refusals by the policy');
+else ok('the policy refuses a fetch and a remote image: ' + csp.split(';')[0] + '; connect-src \'none\' …');
 await browser.close();
 if (requests.length) fail('requests left the page: ' + requests.join(' '));
 else ok('no request left the page');
