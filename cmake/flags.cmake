@@ -5,7 +5,7 @@
 # unit), no contraction into fused multiply-adds, no reassociation.
 
 set(VELMARO_FP_FLAGS -ffp-contract=off -fno-math-errno -fno-fast-math)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR CMAKE_SIZEOF_VOID_P EQUAL 4)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" OR (CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT VELMARO_WASM))
   list(APPEND VELMARO_FP_FLAGS -msse2 -mfpmath=sse)
 endif()
 

@@ -1,5 +1,6 @@
-# Release packages made by CPack: the program, README.md and the example
-# tables, in one folder named after the package.
+# Release packages made by CPack: the program, README.md, the example
+# tables and the page VELMARO4B_EN.html, in one folder named after the
+# package.
 #
 #   Windows builds: VELMARO4B_EN-<version>-windows.zip
 #   Linux builds:   VELMARO4B_EN-<version>-linux.tar.gz
@@ -8,10 +9,14 @@
 # holds both is put together from two build folders: the program of each
 # (component `program`) and the documents once (component `documents`).
 # scripts/package.sh builds the four programs and names the two folders of
-# each package in CPACK_INSTALL_CMAKE_PROJECTS; `cpack` run in one build
-# folder alone packs that folder's program only.
+# each package in CPACK_INSTALL_CMAKE_PROJECTS, and the page of the
+# WebAssembly build folder (component `page`) in both; `cpack` run in one
+# build folder alone packs that folder's program only.
 
 install(TARGETS velmaro RUNTIME DESTINATION . COMPONENT program)
+if(VELMARO_WASM)
+  install(FILES ${CMAKE_BINARY_DIR}/VELMARO4B_EN.html DESTINATION . COMPONENT page)
+endif()
 install(FILES README.md DESTINATION . COMPONENT documents)
 install(DIRECTORY examples/ DESTINATION examples COMPONENT documents)
 

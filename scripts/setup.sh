@@ -4,7 +4,10 @@
 # usage: scripts/setup.sh [basic|all]
 #   basic  compiler, CMake, Ninja, GoogleTest, Python (enough for the example)
 #   all    also the 32-bit toolchain and qemu-i386, MinGW-w64 and Wine,
-#          clang with libFuzzer, Google Benchmark, valgrind and time
+#          clang with libFuzzer, Google Benchmark, valgrind and time, and
+#          the WebAssembly build and its browser test: clang-22, lld-22, llvm-22
+#          with the WASI libraries (from bookworm-security), node, npm and
+#          Chromium, then the page's npm packages (web/package-lock.json)
 # Debian packages come from apt-get, which needs root; without root the
 # script names the missing packages and stops.
 set -euo pipefail
@@ -18,9 +21,30 @@ want g++ cmake ninja-build libgtest-dev python3 nlohmann-json3-dev libboost-math
 if [ "$level" = all ]; then
   want g++-multilib qemu-user g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 \
        clang libclang-rt-14-dev libbenchmark-dev valgrind time zip chromium python3-scipy
+  want clang-22 lld-22 llvm-22 libc++-22-dev-wasm32 libc++abi-22-dev-wasm32 libclang-rt-22-dev-wasm32 wasi-libc
+  # node and npm may come from elsewhere (NodeSource's nodejs holds npm).
+  command -v node >/dev/null || want nodejs
+  command -v npm >/dev/null || want npm
 fi
 
+# clang-22 and its WASI libraries are in bookworm-security only.
+security_suite() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  apt-cache policy clang-22 2>/dev/null | grep -q 'Candidate: [0-9]' && return 0
+  grep -rqs 'bookworm-security' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
+  echo "Adding bookworm-security to the package sources"
+  printf 'Types: deb\nURIs: http://deb.debian.org/debian-security\nSuites: bookworm-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    > /etc/apt/sources.list.d/velmaro-security.sources
+}
+npm_packages() {
+  if [ "$level" = all ] && [ -f web/package-lock.json ] && [ ! -d web/node_modules ]; then
+    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+cd "$(dirname "$0")/.."
 if [ ${#need[@]} -eq 0 ]; then
+  npm_packages
   exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -30,5 +54,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${need[*]}"
 export DEBIAN_FRONTEND=noninteractive
+security_suite
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+npm_packages

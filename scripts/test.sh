@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the 64-bit build, the 32-bit build
 # under qemu-i386 (the same golden bytes), the sanitizer builds (address and
 # undefined behaviour; threads, over the unit tests and golden runs), the Windows
-# builds (the 64-bit .exe tested under wine64), and the fuzz corpus replays
-# with a short fuzzing run.
+# builds (the 64-bit .exe tested under wine64), the WebAssembly build and its
+# page (in node and in headless Chromium), and the fuzz corpus replays with a
+# short fuzzing run.
 #
 # usage: scripts/test.sh [--long]
 #   --long  also runs the unit and end-to-end tests under valgrind, the
@@ -22,6 +23,26 @@ for preset in linux64 linux32 sanitize tsan; do
   ctest --preset $preset -j2
 done
 bash scripts/windows-tests.sh
+
+# The WebAssembly build and its page: the same bytes as the native program
+# (in node: tables of every layout, refusals, bootstrap, the quantiles; the
+# shared reference runs where they are at hand), then the page in headless
+# Chromium.
+echo "== wasm"
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm
+wasm_run="node $PWD/web/run_node.mjs $PWD/build-wasm/VELMARO4B_EN.wasm"
+# The unit tests built for WebAssembly (tests/wasm/CMakeLists.txt), in an
+# empty folder; but the two that are the native build's own: a run that ends
+# by exception, and the program's native name.
+wasm_tests=$(mktemp -d)
+(cd "$wasm_tests" && node "$OLDPWD/web/run_node.mjs" "$OLDPWD/build-wasm/tests/wasm/unit_tests.wasm" --gtest_brief=1 \
+  --gtest_filter=-FreeRead.OrFailEndsTheRunWithTheIoError:Help.VersionNamesProgramVersionAndBuild </dev/null)
+rm -rf "$wasm_tests"
+python3 tests/wasm/compare_native.py build/VELMARO4B_EN-64 build-wasm/VELMARO4B_EN.wasm \
+  build/quantile_figures build-wasm/quantile_figures.wasm --quick
+python3 tests/e2e/corpus.py "$PWD/../shared/corpus/check" $wasm_run || [ $? = 77 ]
+node web/browser_test.mjs build-wasm/VELMARO4B_EN.html build/VELMARO4B_EN-64 build-wasm
 
 # The benchmarks are not run here (they measure, they do not test), but they
 # must keep building with the warnings of every other target.

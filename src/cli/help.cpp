@@ -1,6 +1,7 @@
 #include "cli/help.h"
 
 #include "cli/options.h"
+#include "platform/process.h"
 #include "report/shortest.h"
 
 // The build passes the program's name and the project's version.
@@ -17,13 +18,7 @@ std::string_view program_name() { return VELMARO_PROGRAM_NAME; }
 std::string_view program_version() { return VELMARO_VERSION; }
 std::string_view build_bits() { return sizeof(void*) == 8 ? "64-bit" : "32-bit"; }
 
-std::string_view build_system() {
-#ifdef _WIN32
-  return "Windows";
-#else
-  return "Linux";
-#endif
-}
+std::string_view build_system() { return system_name(); }
 
 std::vector<std::string> usage_lines() {
   const std::string name(program_name());

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 #include <string_view>
-#include <thread>
 
 #include "cli/console_summary.h"
 #include "cli/help.h"
@@ -26,6 +25,7 @@
 #include "platform/fpenv.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 #include "report/lines.h"
 #include "staging/workfiles.h"
 #include "summary/csv_style.h"
@@ -98,7 +98,7 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   summary.fit_share = o.fit_share;
   summary.digits = o.digits;
 
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = core_count();
   r.cf = o.cf;
   r.cl = o.cl;
   r.keep_stems_apart = true;
@@ -172,6 +172,48 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   static std::string bytes;
   static TableRead read;
   bool read_refused = false;
+  // The end of the table's run, whichever way it ends: its files closed, its
+  // own folder removed if it is still there, and the lines on the console.
+  // Reached after the try block below, or, in a build without exceptions,
+  // from the end of the run itself (then it ends the process: one table a
+  // run there).
+  auto finish = [&](int ended) -> int {
+    status = ended;
+    close_all();
+    set_output_folder({});
+    if (!partial.empty()) remove_folder(partial);
+    r.phase2.hook = nullptr;
+    r.design_hook = nullptr;
+    r.keep_stems_apart = false;
+    r.phase2.details = false;
+    r.phase2.robust_logs = false;
+
+    if (read_refused) put_lines(stderr, table_refusal_lines(table, read));
+    else if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
+    else if (status != 0) put_lines(stderr, {not_analysed_line(table)});
+    else if (o.check) {
+    } else if (!o.quiet) {
+      ConsoleTable t;
+      t.table = table;
+      t.folder = folder;
+      t.sites = r.header.nsample;
+      t.cf = o.cf;
+      t.cl = o.cl;
+      t.results = summary.results.data();
+      t.names = summary.names.data();
+      t.variables = static_cast<int>(summary.results.size());
+      t.digits = o.digits;
+      t.fit_share = o.fit_share;
+      t.site_names = summary.sites.data();
+      t.site_count = static_cast<int>(summary.sites.size());
+      std::vector<std::string> lines = console_summary(t);
+      for (const std::string& note : summary.table_notes) lines.push_back("note: " + note);
+      lines.emplace_back();
+      put_lines(stdout, lines);
+    }
+    return status;
+  };
+  set_run_end_hook([](int ended, void* f) { return (*static_cast<decltype(finish)*>(f))(ended); }, &finish);
   try {
     open_silent_console(r.console);
     // A missing table: nothing is made.
@@ -237,39 +279,8 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     put_lines(stderr, {out_of_memory_line(table, o.bootstrap > 0)});
     status = 1;
   }
-  close_all();
-  set_output_folder({});
-  if (!partial.empty()) remove_folder(partial);
-  r.phase2.hook = nullptr;
-  r.design_hook = nullptr;
-  r.keep_stems_apart = false;
-  r.phase2.details = false;
-  r.phase2.robust_logs = false;
-
-  if (read_refused) put_lines(stderr, table_refusal_lines(table, read));
-  else if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
-  else if (status != 0) put_lines(stderr, {not_analysed_line(table)});
-  else if (o.check) {
-  } else if (!o.quiet) {
-    ConsoleTable t;
-    t.table = table;
-    t.folder = folder;
-    t.sites = r.header.nsample;
-    t.cf = o.cf;
-    t.cl = o.cl;
-    t.results = summary.results.data();
-    t.names = summary.names.data();
-    t.variables = static_cast<int>(summary.results.size());
-    t.digits = o.digits;
-    t.fit_share = o.fit_share;
-    t.site_names = summary.sites.data();
-    t.site_count = static_cast<int>(summary.sites.size());
-    std::vector<std::string> lines = console_summary(t);
-    for (const std::string& note : summary.table_notes) lines.push_back("note: " + note);
-    lines.emplace_back();
-    put_lines(stdout, lines);
-  }
-  return status;
+  set_run_end_hook(nullptr, nullptr);
+  return finish(status);
 }
 
 }  // namespace

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/fpenv.h"
+#include "platform/threads.h"
 #include "robust/general.h"
 #include "robust/general_record.h"
 #include "robust/rivada.h"
@@ -106,8 +103,8 @@ struct Shared {
   float cf = 2.0f;
   std::atomic<int> next{0};
   std::atomic<bool> stop{false};
-  std::mutex lock;
-  std::condition_variable signal;
+  Mutex lock;
+  Signal signal;
   int done = 0;
   std::vector<float> values;  // figures a replicate, replicate by replicate
 };
@@ -146,8 +143,9 @@ RobustFigures general_figures(const GeneralFigures& g, float cf) {
   return {r.sd[measurement], r.urel[2], r.share[geochemical], r.share[sampling], r.share[analytical]};
 }
 
-// A worker: takes replicates until none is left.
-void run_worker(Shared& sh, Replica& x) {
+// A worker: takes replicates until none is left. `progress`, if given, is
+// told of each one done (the calling thread's own work, with no thread).
+void run_worker(Shared& sh, Replica& x, const BootstrapProgress* progress = nullptr) {
   for (;;) {
     if (sh.stop.load()) return;
     const int b = sh.next.fetch_add(1);
@@ -168,18 +166,20 @@ void run_worker(Shared& sh, Replica& x) {
     out[2] = f.share_l;
     out[3] = f.share_b;
     out[4] = f.share_e;
+    int done;
     {
-      const std::lock_guard<std::mutex> hold(sh.lock);
-      ++sh.done;
+      const LockGuard hold(sh.lock);
+      done = ++sh.done;
     }
     sh.signal.notify_one();
+    if (progress != nullptr && *progress) (*progress)(done, sh.replicates);
   }
 }
 
 // Waits for the workers, calling progress as the count of replicates done
 // moves on.
 void wait_with_progress(Shared& sh, const BootstrapProgress& progress) {
-  std::unique_lock<std::mutex> hold(sh.lock);
+  UniqueLock hold(sh.lock);
   int reported = -1;
   for (;;) {
     sh.signal.wait(hold, [&] { return sh.done != reported; });
@@ -225,18 +225,16 @@ void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable*
 
   // 2. The workers. A thread that cannot be started leaves its share to the
   //    others; with none started the caller does the work itself.
-  std::vector<std::thread> pool;
+  std::vector<Thread> pool;
   pool.reserve(static_cast<std::size_t>(workers));
   for (int t = 0; t < workers; ++t) {
-    try {
-      pool.emplace_back(run_worker, std::ref(sh), std::ref(*replicas[static_cast<std::size_t>(t)]));
-    } catch (const std::system_error&) {
-      break;
-    }
+    Replica& x = *replicas[static_cast<std::size_t>(t)];
+    Thread worker;
+    if (!start_thread(worker, [&sh, &x] { run_worker(sh, x); })) break;
+    pool.push_back(std::move(worker));
   }
   if (pool.empty()) {
-    run_worker(sh, *replicas[0]);
-    if (progress) progress(replicates, replicates);
+    run_worker(sh, *replicas[0], &progress);
   } else {
     // 3. Progress from this thread; the workers are joined whatever the
     //    callback does.
@@ -244,10 +242,10 @@ void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable*
       if (progress) wait_with_progress(sh, progress);
     } catch (...) {
       sh.stop.store(true);
-      for (std::thread& t : pool) t.join();
+      for (Thread& t : pool) t.join();
       throw;
     }
-    for (std::thread& t : pool) t.join();
+    for (Thread& t : pool) t.join();
   }
 
   // 4. The percentile intervals, figure by figure.

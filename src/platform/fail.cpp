@@ -8,13 +8,10 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/worker.h"
 
 namespace velmaro {
 
 namespace {
-
-bool end_by_exception = false;
 
 // What happened, in two pieces around the file name.
 struct Wording {
@@ -117,21 +114,6 @@ void put_number(const char* label, long n) {
 }
 
 }  // namespace
-
-void set_end_by_exception(bool on) { end_by_exception = on; }
-bool ends_by_exception() { return end_by_exception; }
-
-void end_run(int status) {
-  join_all_workers();
-  flush_all();
-  if (end_by_exception) {
-    close_all();
-    throw RunEnded{status};
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::exit(status);
-}
 
 void fail_out_of_memory() {
   std::fputs("Error: out of memory: the system gave the program no more memory; "

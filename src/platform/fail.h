@@ -57,12 +57,20 @@ std::string reason_text(int err);
 // Ends the run with `status` after the open files have been flushed.
 [[noreturn]] void end_run(int status);
 
-// In-process runs (tests, fuzzing) turn the end of a run into an exception of
-// this type, so that the caller gets control back.
+// In-process runs (tests, fuzzing, the command line's tables) turn the end
+// of a run into an exception of this type, so that the caller gets control
+// back.
 struct RunEnded {
   int status;
 };
 void set_end_by_exception(bool on);
 bool ends_by_exception();
+
+// A build without C++ exceptions (WebAssembly) cannot give control back: there
+// a run that would end by exception calls the hook with its status (on top of
+// the stack of the run, which is left as it is), and the process then ends
+// with the status the hook returns. Elsewhere the hook is never called.
+using RunEndHook = int (*)(int status, void* context);
+void set_run_end_hook(RunEndHook hook, void* context);
 
 }  // namespace velmaro

@@ -9,10 +9,10 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "platform/fail.h"
+#include "platform/folders_os.h"
 #include "platform/memory_files.h"
 
 #ifdef _WIN32
@@ -856,19 +856,9 @@ void set_output_folder(std::string_view folder) {
 }
 
 bool make_folder(std::string_view folder) {
-  namespace fs = std::filesystem;
   if (folder.empty() || folder.find('\0') != std::string_view::npos) return false;
   if (MemoryFiles* m = memory_files()) return memory_make_folders(*m, folder);
-#ifdef _WIN32
-  const std::wstring wide = wide_of(folder, CP_UTF8);
-  if (wide.empty()) return false;
-  const fs::path path(wide);
-#else
-  const fs::path path{std::string(folder)};
-#endif
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  return fs::is_directory(path, ec);
+  return os_make_folders(folder);
 }
 
 }  // namespace velmaro

@@ -22,6 +22,7 @@ float log_f(float x) {
   // 3. The value is widened before its sign is looked at: widening a
   //    subnormal value, of either sign, raises the denormal-operand flag, as
   //    any single-precision operation on it does.
+  soft_denormal_operand(x);
   volatile double widened = static_cast<double>(x);
   const double wide = widened;
   // 4. Below zero (minus infinity included): NaN, invalid.

@@ -5,7 +5,9 @@
 // which set a denormal flag of their own where no computation had one.
 #pragma once
 
+#if !defined(__wasm__)
 #include <xmmintrin.h>
+#endif
 
 namespace velmaro {
 
@@ -19,10 +21,24 @@ constexpr unsigned fp_inexact = 0x20;
 
 constexpr unsigned fp_all = 0x3f;
 
+#if !defined(__wasm__)
 inline unsigned fp_flags() { return _mm_getcsr() & fp_all; }
 inline void fp_clear() { _mm_setcsr(_mm_getcsr() & ~fp_all); }
 // Puts the flags back to a state read earlier with fp_flags().
 inline void fp_restore(unsigned flags) { _mm_setcsr((_mm_getcsr() & ~fp_all) | (flags & fp_all)); }
+// The machine raises the denormal-operand flag itself.
+inline void soft_denormal_operand(float) {}
+#else
+// WebAssembly has no flags: there they are kept in software
+// (platform/fpenv_wasi.cpp), raised by the calls below only, so an operation
+// of the machine's own raises none.
+unsigned fp_flags();
+void fp_clear();
+void fp_restore(unsigned flags);
+// Raises the denormal-operand flag for a subnormal value, as the machine of
+// the other builds does where an operation meets one.
+void soft_denormal_operand(float x);
+#endif
 
 // Raise one flag through a real single-precision operation.
 void raise_invalid();

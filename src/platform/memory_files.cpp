@@ -12,7 +12,7 @@ namespace {
 MemoryFiles* switched_on = nullptr;
 
 using Kind = MemoryNode::Kind;
-using Hold = std::lock_guard<std::mutex>;
+using Hold = LockGuard;
 
 // The system's limits: a part of a name, and the links followed in one
 // name (Linux's NAME_MAX and its bound on nested links).

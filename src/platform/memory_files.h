@@ -25,12 +25,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/threads.h"
 
 namespace velmaro {
 
@@ -54,7 +54,7 @@ struct MemoryFiles {
   // The most bytes one read gives, as a pipe or a network file system may
   // give fewer than asked; 0: as many as asked and the file has.
   std::size_t read_limit = 0;
-  std::mutex lock;
+  Mutex lock;
 };
 
 // Routes every file that the I/O layer opens from now on to `files` (the

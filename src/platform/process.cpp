@@ -21,6 +21,14 @@
 
 namespace velmaro {
 
+std::string_view system_name() {
+#ifdef _WIN32
+  return "Windows";
+#else
+  return "Linux";
+#endif
+}
+
 #ifdef _WIN32
 
 namespace {

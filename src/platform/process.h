@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmaro {
@@ -25,5 +26,9 @@ unsigned console_process_count();
 // then end, since it could not say why.
 //   "prog lead.csv >&-"  -> descriptor 1 on /dev/null (NUL on Windows)
 bool open_standard_descriptors();
+
+// The system the program is built for, as --version and the summaries name
+// it: "Linux", "Windows"; "WebAssembly" for the WebAssembly build.
+std::string_view system_name();
 
 }  // namespace velmaro

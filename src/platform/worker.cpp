@@ -1,7 +1,6 @@
 #include "platform/worker.h"
 
 #include <atomic>
-#include <system_error>
 
 #include "platform/fpenv.h"
 
@@ -11,7 +10,7 @@ namespace {
 std::atomic<WorkerThreads> mode{WorkerThreads::second_thread};
 
 constexpr int max_workers = 8;
-std::mutex listed_lock;
+Mutex listed_lock;
 Worker* listed[max_workers];
 }  // namespace
 
@@ -19,7 +18,7 @@ void set_worker_threads(WorkerThreads m) { mode = m; }
 WorkerThreads worker_threads() { return mode; }
 
 void enlist_worker(Worker* w) {
-  const std::lock_guard<std::mutex> hold(listed_lock);
+  const LockGuard hold(listed_lock);
   for (Worker*& slot : listed)
     if (slot == nullptr) {
       slot = w;
@@ -28,7 +27,7 @@ void enlist_worker(Worker* w) {
 }
 
 void delist_worker(Worker* w) {
-  const std::lock_guard<std::mutex> hold(listed_lock);
+  const LockGuard hold(listed_lock);
   for (Worker*& slot : listed)
     if (slot == w) slot = nullptr;
 }
@@ -44,7 +43,7 @@ Worker::~Worker() {
   join();
   if (!thread_.joinable()) return;
   {
-    const std::lock_guard<std::mutex> hold(lock_);
+    const LockGuard hold(lock_);
     quit_ = true;
   }
   changed_.notify_one();
@@ -58,7 +57,7 @@ void Worker::start(std::function<void()> task) {
     return;
   }
   {
-    const std::lock_guard<std::mutex> hold(lock_);
+    const LockGuard hold(lock_);
     task_ = std::move(task);
     busy_ = true;
   }
@@ -68,14 +67,13 @@ void Worker::start(std::function<void()> task) {
     changed_.notify_one();
     return;
   }
-  try {
-    thread_ = std::thread([this] { serve(); });
-  } catch (const std::system_error&) {
-    // No thread to be had (the system's limit on threads, or no memory for
-    // its stack): the task runs in place, which gives the same results.
+  if (!start_thread(thread_, [this] { serve(); })) {
+    // No thread to be had (the system's limit on threads, no memory for its
+    // stack, or a machine without threads): the task runs in place, which
+    // gives the same results.
     std::function<void()> in_place;
     {
-      const std::lock_guard<std::mutex> hold(lock_);
+      const LockGuard hold(lock_);
       in_place = std::move(task_);
       task_ = nullptr;
       busy_ = false;
@@ -89,7 +87,7 @@ void Worker::start(std::function<void()> task) {
 void Worker::join() {
   // Only the thread that starts the tasks joins them: enlisted_ is its own.
   if (!enlisted_) return;
-  std::unique_lock<std::mutex> hold(lock_);
+  UniqueLock hold(lock_);
   changed_.wait(hold, [this] { return !busy_; });
   const unsigned raised = flags_;
   hold.unlock();
@@ -99,7 +97,7 @@ void Worker::join() {
 }
 
 void Worker::serve() {
-  std::unique_lock<std::mutex> hold(lock_);
+  UniqueLock hold(lock_);
   for (;;) {
     changed_.wait(hold, [this] { return quit_ || task_ != nullptr; });
     if (task_ == nullptr) return;  // quit, and no task left

@@ -9,10 +9,9 @@
 // the two ways.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
+
+#include "platform/threads.h"
 
 namespace velmaro {
 
@@ -54,9 +53,9 @@ class Worker {
  private:
   void serve();
 
-  std::thread thread_;
-  std::mutex lock_;
-  std::condition_variable changed_;
+  Thread thread_;
+  Mutex lock_;
+  Signal changed_;
   std::function<void()> task_;  // the task given and not yet taken
   bool busy_ = false;           // a task is given and has not ended
   bool enlisted_ = false;       // a task is given and not yet joined

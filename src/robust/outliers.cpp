@@ -107,11 +107,15 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
       p->site_mark = mark;
     }
   }
-  // 5. Largest first; equal sizes in the order of the table.
+  // 5. Largest first; equal sizes in the order of the table (site, level,
+  //    then sample: two samples of a site are often equally far out, as
+  //    their residuals about the site's two analyses mirror each other). A
+  //    complete order, so that every sort gives the same list.
   std::sort(out.outliers.begin(), out.outliers.end(), [](const Outlier& a, const Outlier& b) {
     if (a.size != b.size) return a.size > b.size;
     if (a.site != b.site) return a.site < b.site;
-    return a.level < b.level;
+    if (a.level != b.level) return a.level < b.level;
+    return a.sample < b.sample;
   });
   fp_restore(flags);
 }

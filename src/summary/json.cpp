@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -118,7 +119,11 @@ void append_variable(std::string& out, const Json& j, const RobustDetail& detail
   std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
   const std::size_t at = text.find(dumped_mark);
   if (at != std::string::npos) text.replace(at, dumped_mark.size(), outliers_lines(detail, ids, 2));
-  out.reserve(out.size() + text.size() + text.size() / 8);
+  // Room for the text with its indents, growing by doubling: a library
+  // whose reserve takes exactly what is asked would otherwise copy the
+  // whole summary again for every variable.
+  const std::size_t need = out.size() + text.size() + text.size() / 8;
+  if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
   std::size_t from = 0;
   for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
     out.append("    ").append(text, from, end + 1 - from);

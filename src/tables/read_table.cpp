@@ -17,8 +17,6 @@ namespace velmaro {
 
 namespace {
 
-constexpr std::string_view position_tags[4] = {"s1a1", "s1a2", "s2a1", "s2a2"};
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

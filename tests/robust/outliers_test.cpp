@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classical/anova.h"
@@ -129,7 +130,16 @@ void check_against_slow(const Analysis& a) {
   for (std::size_t n = 0; n < a.detail.outliers.size(); ++n) {
     const Outlier& o = a.detail.outliers[n];
     if (n > 0) {
-      EXPECT_GE(a.detail.outliers[n - 1].size, o.size);
+      // Largest first, equal sizes in the order of the table: site, level,
+      // sample.
+      const Outlier& p = a.detail.outliers[n - 1];
+      EXPECT_GE(p.size, o.size);
+      if (p.size == o.size) {
+        EXPECT_TRUE(p.site < o.site || (p.site == o.site && (p.level < o.level ||
+                                                             (p.level == o.level && p.sample < o.sample))))
+            << "equal sizes at " << n << ": site " << p.site << " sample " << p.sample << ", then site "
+            << o.site << " sample " << o.sample;
+      }
     }
     bool found = false;
     for (const Outlier& x : s.outliers)
@@ -189,6 +199,29 @@ TEST(RobustDetail, PlantedOutliersFoundAtTheirLevel) {
     const Outlier& top = a.detail.outliers.front();
     EXPECT_GT(top.size, 5.0);
   }
+}
+
+// Two samples of a site with the same spread between their analyses are
+// equally far out: they are listed sample 1 first, whichever sort the C++
+// library has (the native and the WebAssembly builds have different ones).
+TEST(RobustDetail, EqualOutliersInTheOrderOfTheTable) {
+  std::mt19937 rng(5150);
+  std::vector<Site> t = normal_table(rng, 60, 100.0, 10.0, 3.0, 1.0);
+  // Every third site: both samples with analyses 30 apart, so 40 analytical
+  // outliers of one size (more than a sort handles by insertion alone).
+  std::vector<std::pair<int, int>> expected;
+  for (int i = 0; i < 60; i += 3) {
+    const float base = 90.0f + static_cast<float>(i % 7);
+    t[static_cast<std::size_t>(i)] = {base, base + 30.0f, base + 4.0f, base + 34.0f};
+    expected.emplace_back(i + 1, 1);
+    expected.emplace_back(i + 1, 2);
+  }
+  const Analysis& a = analyse(t);
+  std::vector<std::pair<int, int>> analytical;
+  for (const Outlier& o : a.detail.outliers)
+    if (o.level == 0) analytical.emplace_back(o.site, o.sample);
+  EXPECT_EQ(analytical, expected);
+  check_against_slow(a);
 }
 
 // Clean normal tables: about 0.27 % of the residuals beyond three scales

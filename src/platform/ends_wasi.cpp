@@ -1,0 +1,72 @@
+// The end of a run where the C++ library has no exceptions (WebAssembly for
+// WASI): a run that would end by exception calls the hook that its caller
+// set, and the process ends with the status the hook gives.
+//
+// The sources keep their try blocks (they are compiled with -fexceptions,
+// and nothing unwinds): a throw that is still reached ends the process with
+// a message, status 70. In this build the allocator ends the process itself
+// when the memory is used up, and Boost.Math (BOOST_NO_EXCEPTIONS) and
+// nlohmann/json (JSON_NOEXCEPTION) end it through the calls below.
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "platform/fail.h"
+#include "platform/files.h"
+#include "platform/worker.h"
+
+namespace velmaro {
+
+namespace {
+bool end_by_exception = false;
+RunEndHook end_hook = nullptr;
+void* end_hook_context = nullptr;
+
+[[noreturn]] void no_unwinding(const char* what) {
+  std::fflush(stdout);
+  std::fputs("Error: internal error: ", stderr);
+  std::fputs(what, stderr);
+  std::fputs(" (this build cannot recover from it)\n", stderr);
+  std::fflush(stderr);
+  std::_Exit(70);
+}
+}  // namespace
+
+void set_end_by_exception(bool on) { end_by_exception = on; }
+bool ends_by_exception() { return end_by_exception; }
+void set_run_end_hook(RunEndHook hook, void* context) {
+  end_hook = hook;
+  end_hook_context = context;
+}
+
+void end_run(int status) {
+  join_all_workers();
+  flush_all();
+  if (end_by_exception && end_hook != nullptr) {
+    close_all();
+    const RunEndHook hook = end_hook;
+    end_hook = nullptr;
+    end_by_exception = false;
+    status = hook(status, end_hook_context);
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+}  // namespace velmaro
+
+namespace boost {
+[[noreturn]] void throw_exception(const std::exception& e) { velmaro::no_unwinding(e.what()); }
+struct source_location;
+[[noreturn]] void throw_exception(const std::exception& e, const source_location&) {
+  velmaro::no_unwinding(e.what());
+}
+}  // namespace boost
+
+// The C++ runtime's calls for a throw, which this library lacks.
+extern "C" void* __cxa_allocate_exception(std::size_t size) noexcept { return std::malloc(size); }
+extern "C" [[noreturn]] void __cxa_throw(void*, void*, void (*)(void*)) {
+  velmaro::no_unwinding("an exception was thrown");
+}

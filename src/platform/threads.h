@@ -1,0 +1,86 @@
+// The thread primitives of the program, in one place: the standard
+// library's, or, in a build for a machine without threads
+// (VELMARO_NO_THREADS: WebAssembly for WASI), stand-ins for a program that
+// only ever has one thread. There no thread can be started, so every task
+// runs in place, as it does where the system refuses a thread; a lock has
+// nobody to wait for.
+#pragma once
+
+#include <utility>
+
+#ifndef VELMARO_NO_THREADS
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#else
+#include <cstdlib>
+#endif
+
+namespace velmaro {
+
+#ifndef VELMARO_NO_THREADS
+
+using Mutex = std::mutex;
+using Signal = std::condition_variable;
+using Thread = std::thread;
+using LockGuard = std::lock_guard<std::mutex>;
+using UniqueLock = std::unique_lock<std::mutex>;
+
+// Starts `t` on `f`; false where the system gives no thread (its limit on
+// threads, or no memory for a stack).
+template <class F>
+bool start_thread(Thread& t, F&& f) {
+  try {
+    t = Thread(std::forward<F>(f));
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+// The machine's cores, at least one.
+inline unsigned core_count() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1u : n;
+}
+
+#else
+
+struct Mutex {
+  void lock() {}
+  void unlock() {}
+};
+struct LockGuard {
+  explicit LockGuard(Mutex&) {}
+};
+struct UniqueLock {
+  explicit UniqueLock(Mutex&) {}
+  void lock() {}
+  void unlock() {}
+};
+struct Signal {
+  void notify_one() {}
+  void notify_all() {}
+  // With one thread nothing can change while it waits: a wait that is not
+  // over at once would never end.
+  template <class Pred>
+  void wait(UniqueLock&, Pred ready) {
+    if (!ready()) std::abort();
+  }
+};
+struct Thread {
+  bool joinable() const { return false; }
+  void join() {}
+};
+
+template <class F>
+bool start_thread(Thread&, F&&) {
+  return false;
+}
+
+inline unsigned core_count() { return 1; }
+
+#endif
+
+}  // namespace velmaro

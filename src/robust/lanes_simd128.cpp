@@ -1,0 +1,287 @@
+// The lanes of lanes.cpp on WebAssembly's SIMD128 in place of SSE2: the same
+// passes, operation for operation (IEEE single precision, rounded to
+// nearest, no flush of subnormal values, on both), so the same bits. Kept in
+// step with lanes.cpp; the build takes one of the two.
+#include "robust/lanes.h"
+
+#include <wasm_simd128.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "robust/levels.h"
+
+namespace velmaro {
+
+namespace {
+
+// One level's lanes: their scales now and before the pass, and which of
+// them still make passes. A lane that is not live holds zeros in the work
+// arrays and 1 as its scale in the bound, so its passes raise no flag.
+struct Lanes {
+  int count;
+  float as[lane_count];
+  float as1[lane_count];
+  bool live[lane_count];
+
+  bool any() const {
+    for (int k = 0; k < count; ++k)
+      if (live[k]) return true;
+    return false;
+  }
+};
+
+// The winsorised residuals, as rivada's winsor: a residual above b is b,
+// then a residual below -b is -b, and a NaN residual stays NaN (it passes
+// neither compare). Both compares are ordered ones, which raise invalid on
+// a NaN as the scalar compares do. No minps/maxps: they would give b for a
+// NaN residual.
+v128_t winsor(v128_t residual, v128_t b, v128_t minus_b) {
+  const v128_t above = wasm_f32x4_gt(residual, b);
+  const v128_t w = wasm_v128_or(wasm_v128_andnot(residual, above), wasm_v128_and(above, b));
+  const v128_t below = wasm_f32x4_lt(residual, minus_b);
+  return wasm_v128_or(wasm_v128_andnot(w, below), wasm_v128_and(below, minus_b));
+}
+
+// The bound of every lane: factor * scale for a live lane, factor * 1 for
+// the others. -b is b with its sign flipped, as the scalar negation.
+void bounds(const Lanes& lanes, float factor, v128_t& b, v128_t& minus_b) {
+  alignas(16) float as[lane_count] = {1.0f, 1.0f, 1.0f, 1.0f};
+  for (int k = 0; k < lanes.count; ++k)
+    if (lanes.live[k]) as[k] = lanes.as[k];
+  b = wasm_f32x4_mul(wasm_f32x4_splat(factor), wasm_v128_load(as));
+  minus_b = wasm_v128_xor(b, wasm_f32x4_splat(-0.0f));
+}
+
+// Keeps the centres of every lane and their scales as state n.
+void keep(LaneWork& lw, int n, const Lanes& lanes, const float (*centres)[lane_count], int count) {
+  const int slot = n % (remembered_states + 1);
+  std::memcpy(lw.state_centres[slot], centres, sizeof centres[0] * static_cast<std::size_t>(count));
+  for (int k = 0; k < lanes.count; ++k) lw.state_scale[slot][k] = lanes.as[k];
+}
+
+// rivada's cycle test for lane k: the length of the cycle when state n
+// equals one of the sixteen before it, or 0; scales first, centres only when
+// a scale repeats, by the same compares.
+int state_repeats(const LaneWork& lw, int n, int centres, int k) {
+  const int now = n % (remembered_states + 1);
+  for (int back = 1; back <= remembered_states && back <= n; ++back) {
+    const int slot = (n - back) % (remembered_states + 1);
+    if (!(lw.state_scale[slot][k] == lw.state_scale[now][k])) continue;
+    int i = 0;
+    while (i < centres && lw.state_centres[slot][i][k] == lw.state_centres[now][i][k]) ++i;
+    if (i == centres) return back;
+  }
+  return 0;
+}
+
+// The end of pass n of every live lane: the stop tests, then (when a lane
+// goes on) state n kept and the cycle test. Returns the lanes that ended in
+// this pass, lane k in bit k; their scales stay in lanes.as.
+unsigned end_of_pass(LaneWork& lw, Lanes& lanes, int n, const bool (&tolerated)[lane_count],
+                     const float (*centres)[lane_count], int count, RobustWork* const w[],
+                     int level) {
+  unsigned ended = 0;
+  bool goes_on = false;
+  for (int k = 0; k < lanes.count; ++k) {
+    if (!lanes.live[k]) continue;
+    if (level_stops(n, lanes.as[k], lanes.as1[k], tolerated[k], w[k]->level[level]))
+      ended |= 1u << k;
+    else
+      goes_on = true;
+  }
+  if (goes_on) {
+    keep(lw, n, lanes, centres, count);
+    for (int k = 0; k < lanes.count; ++k)
+      if (lanes.live[k] && (ended >> k & 1u) == 0 &&
+          level_cycles(state_repeats(lw, n, count, k), w[k]->level[level]))
+        ended |= 1u << k;
+  }
+  for (int k = 0; k < lanes.count; ++k)
+    if (ended >> k & 1u) lanes.live[k] = false;
+  return ended;
+}
+
+// The start of a level: pass 0 kept, no pass recorded, and the lanes whose
+// start scale is a number live.
+void start(LaneWork& lw, Lanes& lanes, const float (*centres)[lane_count], int count,
+           RobustWork* const w[], int level) {
+  for (int k = 0; k < lanes.count; ++k) {
+    no_pass(w[k]->level[level]);
+    lanes.live[k] = !std::isnan(lanes.as[k]);
+  }
+  keep(lw, 0, lanes, centres, count);
+}
+
+void zero_lane(float (*x)[lane_count], int count, int k) {
+  for (int i = 0; i < count; ++i) x[i][k] = 0.0f;
+}
+
+// One pass of the analytical or the sampling level: the items (analyses,
+// or sample centres) about their centres (sample centres, or site
+// centres), `per` items a centre, in the order of rivada's loops. Each
+// residual is winsorised at the lane's bound; its square goes into the
+// lane's sum of squares, and the centre moves by the mean of its own
+// items' residuals (only they use it, so it moves at once). Every live lane
+// then gets its new scale, its old one kept in as1.
+void centred_pass(Lanes& lanes, const LevelFactors& f, float (*centres)[lane_count], int count,
+                  const float (*items)[lane_count], int per) {
+  for (int k = 0; k < lanes.count; ++k) lanes.as1[k] = lanes.as[k];
+  v128_t b, minus_b;
+  bounds(lanes, f.bound, b, minus_b);
+  const v128_t divisor = wasm_f32x4_splat(f.count);
+  v128_t sum2 = wasm_f32x4_splat(0.0f);
+  const float(*x)[lane_count] = items;
+  for (int at = 0; at < count; ++at) {
+    const v128_t centre = wasm_v128_load(centres[at]);
+    v128_t sum = wasm_f32x4_splat(0.0f);
+    for (int l = 0; l < per; ++l) {
+      const v128_t v = winsor(wasm_f32x4_sub(wasm_v128_load(*x++), centre), b, minus_b);
+      sum = wasm_f32x4_add(v, sum);
+      sum2 = wasm_f32x4_add(wasm_f32x4_mul(v, v), sum2);
+    }
+    wasm_v128_store(centres[at], wasm_f32x4_add(centre, wasm_f32x4_div(sum, divisor)));
+  }
+  alignas(16) float s2[lane_count];
+  wasm_v128_store(s2, sum2);
+  for (int k = 0; k < lanes.count; ++k)
+    if (lanes.live[k]) lanes.as[k] = std::sqrt(s2[k] / f.divisor);
+}
+
+// 1. Analytical level: the analyses about their sample centres.
+void analytical_level(const Design* const d[], Anova* const r[], RobustWork* const w[], Lanes& lanes,
+                      LaneWork& lw) {
+  const int nlabs = d[0]->nlabs, nbatch = d[0]->nbatch, nreps = d[0]->nreps;
+  const int samples = nlabs * nbatch;
+  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = analytical_start(*d[k], *r[k], *w[k]);
+  const LevelFactors f = analytical_factors(*d[0]);
+
+  // The analyses and the centres of the live lanes side by side.
+  for (int k = 0; k < lane_count; ++k) {
+    const bool live = k < lanes.count && !std::isnan(lanes.as[k]);
+    for (int i = 1; i <= nlabs; ++i)
+      for (int j = 1; j <= nbatch; ++j) {
+        const int s = (i - 1) * nbatch + j - 1;
+        lw.batch[s][k] = live ? r[k]->batch[i][j] : 0.0f;
+        for (int l = 1; l <= nreps; ++l) lw.data[s * nreps + l - 1][k] = live ? d[k]->data[i][j][l] : 0.0f;
+      }
+  }
+  start(lw, lanes, lw.batch, samples, w, 0);
+
+  const bool tolerated[lane_count] = {};
+  int n = 0;
+  while (lanes.any()) {
+    centred_pass(lanes, f, lw.batch, samples, lw.data, nreps);
+    ++n;
+    const unsigned ended = end_of_pass(lw, lanes, n, tolerated, lw.batch, samples, w, 0);
+    for (int k = 0; k < lanes.count; ++k) {
+      if ((ended >> k & 1u) == 0) continue;
+      for (int i = 1; i <= nlabs; ++i)
+        for (int j = 1; j <= nbatch; ++j) r[k]->batch[i][j] = lw.batch[(i - 1) * nbatch + j - 1][k];
+      zero_lane(lw.batch, samples, k);
+      zero_lane(lw.data, samples * nreps, k);
+    }
+  }
+}
+
+// 2. Sampling level: the sample centres about their site centres.
+void sampling_level(const Design* const d[], Anova* const r[], RobustWork* const w[], Lanes& lanes,
+                    LaneWork& lw) {
+  const int nlabs = d[0]->nlabs, nbatch = d[0]->nbatch;
+  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = sampling_start(*d[k], *r[k], *w[k]);
+  const LevelFactors f = sampling_factors(*d[0]);
+
+  for (int k = 0; k < lane_count; ++k) {
+    const bool live = k < lanes.count && !std::isnan(lanes.as[k]);
+    for (int i = 1; i <= nlabs; ++i) {
+      lw.labs[i - 1][k] = live ? r[k]->labs[i] : 0.0f;
+      for (int j = 1; j <= nbatch; ++j) lw.batch[(i - 1) * nbatch + j - 1][k] = live ? r[k]->batch[i][j] : 0.0f;
+    }
+  }
+  start(lw, lanes, lw.labs, nlabs, w, 1);
+
+  const bool tolerated[lane_count] = {};
+  int n = 0;
+  while (lanes.any()) {
+    centred_pass(lanes, f, lw.labs, nlabs, lw.batch, nbatch);
+    ++n;
+    const unsigned ended = end_of_pass(lw, lanes, n, tolerated, lw.labs, nlabs, w, 1);
+    for (int k = 0; k < lanes.count; ++k) {
+      if ((ended >> k & 1u) == 0) continue;
+      for (int i = 1; i <= nlabs; ++i) r[k]->labs[i] = lw.labs[i - 1][k];
+      zero_lane(lw.labs, nlabs, k);
+      zero_lane(lw.batch, nlabs * nbatch, k);
+    }
+  }
+}
+
+// 3. Geochemical level: the site centres about the grand mean. The means
+// live in r[k]->am, a live lane's moved after every pass.
+void geochemical_level(const Design* const d[], Anova* const r[], RobustWork* const w[], Lanes& lanes,
+                       LaneWork& lw) {
+  const int nlabs = d[0]->nlabs;
+  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = geochemical_start(*d[k], *r[k], *w[k]);
+  const LevelFactors f = geochemical_factors(*d[0]);
+
+  alignas(16) float am[1][lane_count] = {};
+  for (int k = 0; k < lane_count; ++k) {
+    const bool live = k < lanes.count && !std::isnan(lanes.as[k]);
+    for (int i = 1; i <= nlabs; ++i) lw.labs[i - 1][k] = live ? r[k]->labs[i] : 0.0f;
+    if (live) am[0][k] = r[k]->am;
+  }
+  start(lw, lanes, am, 1, w, 2);
+
+  int n = 0;
+  while (lanes.any()) {
+    for (int k = 0; k < lanes.count; ++k) lanes.as1[k] = lanes.as[k];
+    v128_t b, minus_b;
+    bounds(lanes, f.bound, b, minus_b);
+    const v128_t centre = wasm_v128_load(am[0]);
+    v128_t sum1 = wasm_f32x4_splat(0.0f);
+    v128_t sum2 = wasm_f32x4_splat(0.0f);
+    for (int i = 0; i < nlabs; ++i) {
+      const v128_t v = winsor(wasm_f32x4_sub(wasm_v128_load(lw.labs[i]), centre), b, minus_b);
+      sum1 = wasm_f32x4_add(v, sum1);
+      sum2 = wasm_f32x4_add(wasm_f32x4_mul(v, v), sum2);
+    }
+    alignas(16) float s1[lane_count], s2[lane_count];
+    wasm_v128_store(s1, sum1);
+    wasm_v128_store(s2, sum2);
+    bool tolerated[lane_count] = {};
+    for (int k = 0; k < lanes.count; ++k) {
+      if (!lanes.live[k]) continue;
+      lanes.as[k] = std::sqrt(s2[k] / f.divisor);
+      r[k]->am = r[k]->am + s1[k] / f.count;
+      am[0][k] = r[k]->am;
+      tolerated[k] = within_tolerance(lanes.as[k], lanes.as1[k]);
+    }
+    ++n;
+    const unsigned ended = end_of_pass(lw, lanes, n, tolerated, am, 1, w, 2);
+    for (int k = 0; k < lanes.count; ++k) {
+      if ((ended >> k & 1u) == 0) continue;
+      am[0][k] = 0.0f;
+      zero_lane(lw.labs, nlabs, k);
+    }
+  }
+}
+
+}  // namespace
+
+void rivada_lanes(const Design* const d[], Anova* const r[], RobustWork* const w[], int count,
+                  LaneWork& lw) {
+  Lanes lanes{};
+  lanes.count = count;
+  float as[lane_count][3];
+  analytical_level(d, r, w, lanes, lw);
+  for (int k = 0; k < count; ++k) as[k][0] = lanes.as[k];
+  sampling_level(d, r, w, lanes, lw);
+  for (int k = 0; k < count; ++k) as[k][1] = lanes.as[k];
+  geochemical_level(d, r, w, lanes, lw);
+  for (int k = 0; k < count; ++k) {
+    as[k][2] = lanes.as[k];
+    for (int level = 0; level < 3; ++level) w[k]->scale[level] = as[k][level];
+    robust_components(*d[k], *r[k], as[k]);
+  }
+}
+
+}  // namespace velmaro
