@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, where it is missing.
 #
-# usage: scripts/setup.sh [basic|all]
+# usage: scripts/setup.sh [basic|all|long]
 #   basic  compiler, CMake, Ninja, GoogleTest, Python (enough for the example)
 #   all    also the 32-bit toolchain and qemu-i386, MinGW-w64 and Wine,
 #          clang with libFuzzer, Google Benchmark, valgrind and time, and
 #          the WebAssembly build and its browser test: clang-22, lld-22, llvm-22
 #          with the WASI libraries (from bookworm-security), node, npm and
 #          Chromium, then the page's npm packages (web/package-lock.json)
+#   long   all, and R with lme4 (r-base-core, r-cran-lme4) for the long test
+#          mode's check of the general estimators beside lme4
 # Debian packages come from apt-get, which needs root; without root the
 # script names the missing packages and stops.
 set -euo pipefail
@@ -18,13 +20,16 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok install
 want() { for p in "$@"; do have_pkg "$p" || need+=("$p"); done; }
 
 want g++ cmake ninja-build libgtest-dev python3 nlohmann-json3-dev libboost-math-dev
-if [ "$level" = all ]; then
+if [ "$level" = all ] || [ "$level" = long ]; then
   want g++-multilib qemu-user g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 \
        clang libclang-rt-14-dev libbenchmark-dev valgrind time zip chromium python3-scipy
   want clang-22 lld-22 llvm-22 libc++-22-dev-wasm32 libc++abi-22-dev-wasm32 libclang-rt-22-dev-wasm32 wasi-libc
   # node and npm may come from elsewhere (NodeSource's nodejs holds npm).
   command -v node >/dev/null || want nodejs
   command -v npm >/dev/null || want npm
+fi
+if [ "$level" = long ]; then
+  want r-base-core r-cran-lme4
 fi
 
 # clang-22 and its WASI libraries are in bookworm-security only.
@@ -37,7 +42,7 @@ security_suite() {
     > /etc/apt/sources.list.d/velmaro-security.sources
 }
 npm_packages() {
-  if [ "$level" = all ] && [ -f web/package-lock.json ] && [ ! -d web/node_modules ]; then
+  if [ "$level" != basic ] && [ -f web/package-lock.json ] && [ ! -d web/node_modules ]; then
     (cd web && npm ci --no-audit --no-fund --loglevel=error)
   fi
 }

@@ -9,12 +9,13 @@
 # usage: scripts/test.sh [--long]
 #   --long  also runs the unit and end-to-end tests under valgrind, the
 #           sweeps over all 2^32 floats (about a quarter of an hour) and the
-#           coverage simulations of the intervals (some minutes)
+#           coverage simulations of the intervals (some minutes) and the
+#           general estimators beside R's lme4 (setup.sh long installs R)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 long=0
 [ "${1:-}" = --long ] && long=1
-bash scripts/setup.sh all
+if [ $long = 1 ]; then bash scripts/setup.sh long; else bash scripts/setup.sh all; fi
 
 for preset in linux64 linux32 sanitize tsan; do
   echo "== $preset"
@@ -67,7 +68,7 @@ if [ $long = 1 ]; then
   cmake --preset linux64 -DVELMARO_EXHAUSTIVE=ON >/dev/null
   ctest --preset linux64 -L exhaustive
   cmake --preset linux64 -DVELMARO_EXHAUSTIVE=OFF >/dev/null
-  echo "== coverage of the intervals"
+  echo "== coverage of the intervals, and the general estimators beside lme4"
   cmake --preset linux64 -DVELMARO_LONG_TESTS=ON >/dev/null
   ctest --preset linux64 -L long -V
   cmake --preset linux64 -DVELMARO_LONG_TESTS=OFF >/dev/null
