@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 #include <string_view>
-#include <thread>
 
 #include "cli/console_summary.h"
 #include "cli/help.h"
@@ -25,6 +24,7 @@
 #include "platform/fpenv.h"
 #include "platform/memory.h"
 #include "platform/process.h"
+#include "platform/worker.h"
 #include "report/lines.h"
 #include "staging/workfiles.h"
 #include "summary/csv_style.h"
@@ -85,7 +85,8 @@ class Progress {
 // files, then that folder put in the place of `folder` and the console
 // summary. A table that is refused or fails leaves `folder` as it was, and
 // its own folder is removed. Returns the table's status.
-int analyse_one(Run& r, const Options& o, const std::string& table, const std::string& folder) {
+int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
+                const std::string& folder) {
   TableSummary summary;
   summary.program = std::string(program_name());
   summary.version = std::string(program_version());
@@ -97,7 +98,6 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   summary.fit_share = o.fit_share;
   summary.digits = o.digits;
 
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   r.cf = o.cf;
   r.cl = o.cl;
   r.keep_stems_apart = true;
@@ -111,7 +111,7 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     if (o.bootstrap > 0) {
       Progress progress(table, without_trailing_blanks(v.field, field_length));
       v.bootstrap = bootstrap_robust(d, o.bootstrap, o.seed, v.cf, static_cast<double>(v.cl),
-                                     static_cast<int>(cores), std::ref(progress));
+                                     workers, std::ref(progress));
     }
     summary.results.push_back(v);
   };
@@ -239,11 +239,19 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
       // reported here; each table starts with none.
       set_end_by_exception(true);
       const Options& o = parsed.options;
+      // One worker a processor the run may use, unless --threads says
+      // otherwise; with one, the tasks of the main run's second thread are
+      // done in place too.
+      const int workers =
+          o.threads > 0 ? o.threads : static_cast<int>(std::min<unsigned>(usable_cores(), max_threads));
+      const WorkerThreads mode = worker_threads();
+      if (workers == 1) set_worker_threads(WorkerThreads::in_place);
       for (const std::string& table : o.tables) {
         fp_clear();
         const std::string folder = output_folder(table, o.output, o.tables.size());
-        status = std::max(status, analyse_one(r, o, table, folder));
+        status = std::max(status, analyse_one(r, o, workers, table, folder));
       }
+      set_worker_threads(mode);
       set_end_by_exception(false);
       fp_clear();
       break;
