@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -13,8 +14,8 @@
 #include "cli/table_messages.h"
 #include "cli/wait.h"
 #include "classical/anova.h"
-#include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
+#include "intervals/table_bootstrap.h"
 #include "driver/read_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -52,30 +53,38 @@ void write_file(std::string_view name, const std::string& content) {
 }
 
 // Draws the progress of a long bootstrap on standard error, when that is a
-// terminal and the work has taken a second already.
+// terminal and a variable's work has taken a second already: a line a
+// variable, redrawn in place.
 class Progress {
  public:
-  Progress(std::string_view table, std::string_view variable)
-      : table_(table), variable_(variable), start_(std::chrono::steady_clock::now()) {}
+  explicit Progress(std::string_view table) : table_(table) {}
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
-  ~Progress() {
-    if (drawn_) std::fputc('\n', stderr);
-  }
+  ~Progress() { end_line(); }
 
-  void operator()(int done, int total) {
+  void operator()(int variable, std::string_view name, int done, int total) {
     if (!terminal_) return;
+    if (variable != variable_) {
+      end_line();
+      variable_ = variable;
+      start_ = std::chrono::steady_clock::now();
+    }
     if (!drawn_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
     drawn_ = true;
-    const std::string line = progress_line(table_, variable_, done, total);
+    const std::string line = progress_line(table_, name, done, total);
     std::fputc('\r', stderr);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }
 
  private:
+  void end_line() {
+    if (drawn_) std::fputc('\n', stderr);
+    drawn_ = false;
+  }
+
   std::string_view table_;
-  std::string_view variable_;
+  int variable_ = -1;
   std::chrono::steady_clock::time_point start_;
   bool terminal_ = stderr_is_terminal();
   bool drawn_ = false;
@@ -103,17 +112,17 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   r.keep_stems_apart = true;
   r.phase2.details = true;
   r.phase2.robust_logs = o.report;
+  // The bootstrap of each variable goes on beside the run, on its own
+  // workers; its intervals join the records once the last variable is done.
+  Progress progress(table);
+  std::unique_ptr<TableBootstrap> boot;
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
     v.files = own_files(r.stems[summary.results.size()]);
     v.too_small = squares_underflow(d);
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
-    if (o.bootstrap > 0) {
-      Progress progress(table, without_trailing_blanks(v.field, field_length));
-      v.bootstrap = bootstrap_robust(d, o.bootstrap, o.seed, v.cf, static_cast<double>(v.cl),
-                                     workers, std::ref(progress));
-    }
     summary.results.push_back(v);
+    if (boot) boot->add(static_cast<int>(summary.results.size()) - 1, d);
   };
 
   // A folder named with -o may be reached through a link; a results folder
@@ -152,7 +161,20 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     partial = make_partial_folder(final);
     set_output_folder(partial);
     write_file(results_marker, results_marker_text());
+    if (o.bootstrap > 0)
+      boot = std::make_unique<TableBootstrap>(
+          o.bootstrap, o.seed, o.cf, static_cast<double>(o.cl), workers,
+          [&](int variable, int done, int total) {
+            const VariableResult& v = summary.results[static_cast<std::size_t>(variable)];
+            progress(variable, without_trailing_blanks(v.field, field_length), done, total);
+          });
     analyse_read_table(r, read);
+    if (boot) {
+      boot->finish();
+      for (std::size_t i = 0; i < summary.results.size(); ++i)
+        summary.results[i].bootstrap = boot->intervals(static_cast<int>(i));
+      boot.reset();
+    }
     // The two big tables are filled again for the next table: their memory
     // goes back to the system while the summary files are built.
     release_pages(&r.a2, sizeof r.a2);

@@ -1,0 +1,281 @@
+#include "intervals/table_bootstrap.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "classical/anova.h"
+#include "intervals/bootstrap.h"
+#include "platform/fpenv.h"
+#include "robust/lanes.h"
+#include "robust/rivada.h"
+
+namespace velmaro {
+
+namespace {
+
+// The five figures of a replicate, in the order they are kept.
+constexpr int figures = 5;
+constexpr int max_workers = 64;
+
+// The calling thread's floating-point flags, as they were when it came in.
+struct KeptFlags {
+  unsigned flags = fp_flags();
+  KeptFlags() = default;
+  KeptFlags(const KeptFlags&) = delete;
+  KeptFlags& operator=(const KeptFlags&) = delete;
+  ~KeptFlags() { fp_restore(flags); }
+};
+
+}  // namespace
+
+// One worker's storage: the design each replicate is drawn into in turn,
+// and the analyses of the four replicates of a batch.
+struct BootstrapStore {
+  Design d;
+  Anova r[lane_count];
+  RobustWork w[lane_count];
+  LaneWork lw;
+};
+
+// A variable in hand: its values site by site (the analyses of a site's
+// samples in order), the figures of its replicates by replicate index, the
+// next replicate to take and the count of those done.
+struct BootstrapSlot {
+  bool used = false;
+  int index = 0;
+  long added = 0;  // the order of the adds: the oldest variable is taken first
+  int nlabs = 0, nbatch = 0, nreps = 0;
+  std::vector<float> data, logs;
+  std::vector<float> values;
+  int next = 0;
+  int done = 0;
+};
+
+namespace {
+
+// Draws replicate b's sites into rd, as bootstrap_robust draws them from
+// the whole design: n draws from the replicate's own stream, each copying a
+// whole site, values and logarithms.
+void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd) {
+  const int n = s.nlabs;
+  const int per = s.nbatch * s.nreps;
+  rd.nlabs = n;
+  rd.nbatch = s.nbatch;
+  rd.nreps = s.nreps;
+  SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
+  for (int i = 1; i <= n; ++i) {
+    const std::size_t from =
+        static_cast<std::size_t>(draw_below(g, static_cast<std::uint64_t>(n))) * static_cast<std::size_t>(per);
+    const float* v = &s.data[from];
+    const float* l = &s.logs[from];
+    for (int j = 1; j <= s.nbatch; ++j)
+      for (int k = 1; k <= s.nreps; ++k) {
+        rd.data[i][j][k] = *v++;
+        rd.dataln[i][j][k] = *l++;
+      }
+  }
+}
+
+// Replicates b0 to b0 + count - 1 (count from 1 to 4) of slot s, drawn one
+// after another into x.d and analysed side by side; their figures into the
+// slot's values.
+void analyse_batch(BootstrapSlot& s, std::uint64_t seed, float cf, int b0, int count,
+                   BootstrapStore& x) {
+  Anova* r[lane_count];
+  RobustWork* w[lane_count];
+  for (int m = 0; m < count; ++m) {
+    resample(s, seed, b0 + m, x.d);
+    anova(x.d, x.r[m]);
+    take_lane(x.d, x.r[m], x.w[m], m, x.lw);
+    r[m] = &x.r[m];
+    w[m] = &x.w[m];
+  }
+  rivada_taken_lanes(x.d, r, w, count, x.lw);
+  for (int m = 0; m < count; ++m) {
+    const RobustFigures f = replicate_figures(x.r[m], x.w[m], cf);
+    float* out = &s.values[static_cast<std::size_t>(b0 + m) * figures];
+    out[0] = f.smo;
+    out[1] = f.urel;
+    out[2] = f.share_l;
+    out[3] = f.share_b;
+    out[4] = f.share_e;
+  }
+}
+
+// The oldest variable in hand with a replicate not yet taken, or none.
+BootstrapSlot* claimable(const std::vector<std::unique_ptr<BootstrapSlot>>& slots, int replicates) {
+  BootstrapSlot* oldest = nullptr;
+  for (const std::unique_ptr<BootstrapSlot>& s : slots)
+    if (s->used && s->next < replicates && (oldest == nullptr || s->added < oldest->added))
+      oldest = s.get();
+  return oldest;
+}
+
+BootstrapSlot* oldest_in_hand(const std::vector<std::unique_ptr<BootstrapSlot>>& slots) {
+  BootstrapSlot* oldest = nullptr;
+  for (const std::unique_ptr<BootstrapSlot>& s : slots)
+    if (s->used && (oldest == nullptr || s->added < oldest->added)) oldest = s.get();
+  return oldest;
+}
+
+int in_hand(const std::vector<std::unique_ptr<BootstrapSlot>>& slots) {
+  int n = 0;
+  for (const std::unique_ptr<BootstrapSlot>& s : slots) n += s->used ? 1 : 0;
+  return n;
+}
+
+Interval figure_interval(const BootstrapSlot& s, int replicates, int f, double P) {
+  std::vector<double> v;
+  v.reserve(static_cast<std::size_t>(replicates));
+  for (int b = 0; b < replicates; ++b)
+    v.push_back(static_cast<double>(s.values[static_cast<std::size_t>(b) * figures + static_cast<std::size_t>(f)]));
+  return percentile_interval(std::move(v), P);
+}
+
+}  // namespace
+
+TableBootstrap::TableBootstrap(int replicates, std::uint64_t seed, float cf, double P, int threads,
+                               TableProgress progress)
+    : replicates_(std::max(0, replicates)), seed_(seed), cf_(cf), P_(P), progress_(std::move(progress)) {
+  const int workers = std::max(1, std::min(threads, max_workers));
+  for (int t = 0; t < workers; ++t) stores_.push_back(std::unique_ptr<BootstrapStore>(new BootstrapStore));
+  for (int k = 0; k < variables_in_hand; ++k) slots_.push_back(std::make_unique<BootstrapSlot>());
+  pool_.reserve(static_cast<std::size_t>(workers));
+  for (int t = 0; t < workers; ++t) {
+    try {
+      pool_.emplace_back([this, t] { serve(*stores_[static_cast<std::size_t>(t)]); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+}
+
+TableBootstrap::~TableBootstrap() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : pool_) t.join();
+}
+
+bool TableBootstrap::work_one(BootstrapStore& x, std::unique_lock<std::mutex>& hold) {
+  BootstrapSlot* s = claimable(slots_, replicates_);
+  if (s == nullptr) return false;
+  const int b0 = s->next;
+  const int count = std::min(lane_count, replicates_ - b0);
+  s->next += count;
+  hold.unlock();
+  analyse_batch(*s, seed_, cf_, b0, count, x);
+  hold.lock();
+  s->done += count;
+  changed_.notify_all();
+  return true;
+}
+
+void TableBootstrap::serve(BootstrapStore& x) {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    work_.wait(hold, [this] { return stop_ || claimable(slots_, replicates_) != nullptr; });
+    if (stop_) return;
+    work_one(x, hold);
+  }
+}
+
+void TableBootstrap::retire(BootstrapSlot& s) {
+  // Called with the lock not held: every replicate of s is done, and no
+  // worker touches s until it is used again.
+  BootstrapIntervals& out = results_[static_cast<std::size_t>(s.index)];
+  out.sd_measurement = figure_interval(s, replicates_, 0, P_);
+  out.urel_measurement = figure_interval(s, replicates_, 1, P_);
+  out.share_geochemical = figure_interval(s, replicates_, 2, P_);
+  out.share_sampling = figure_interval(s, replicates_, 3, P_);
+  out.share_analytical = figure_interval(s, replicates_, 4, P_);
+}
+
+void TableBootstrap::wait_for(int most) {
+  std::unique_lock<std::mutex> hold(lock_);
+  int reported_index = -1, reported_done = -1;
+  for (;;) {
+    // The oldest variable leaves the hand once its replicates are all done,
+    // so that the variables end in the order they came; then the state is
+    // looked at again, as it may have changed while the lock was let go.
+    BootstrapSlot* oldest = oldest_in_hand(slots_);
+    if (oldest != nullptr && oldest->done == replicates_) {
+      hold.unlock();
+      retire(*oldest);
+      if (progress_) progress_(oldest->index, replicates_, replicates_);
+      hold.lock();
+      oldest->used = false;
+      continue;
+    }
+    if (in_hand(slots_) <= most) return;
+    if (pool_.empty()) {
+      // No worker: this thread takes the replicates itself.
+      while (work_one(*stores_[0], hold)) {
+      }
+      continue;
+    }
+    if (progress_ && (oldest->index != reported_index || oldest->done != reported_done)) {
+      reported_index = oldest->index;
+      reported_done = oldest->done;
+      hold.unlock();
+      progress_(reported_index, reported_done, replicates_);
+      hold.lock();
+      continue;
+    }
+    changed_.wait(hold);
+  }
+}
+
+void TableBootstrap::add(int index, const Design& d) {
+  const KeptFlags kept;
+  if (static_cast<std::size_t>(index) >= results_.size()) results_.resize(static_cast<std::size_t>(index) + 1);
+  BootstrapIntervals& out = results_[static_cast<std::size_t>(index)];
+  out = BootstrapIntervals{};
+  out.replicates = replicates_;
+  out.seed = seed_;
+  if (replicates_ < 1 || d.nlabs < 1) return;
+
+  wait_for(variables_in_hand - 1);
+  BootstrapSlot* s = nullptr;
+  for (const std::unique_ptr<BootstrapSlot>& slot : slots_)
+    if (!slot->used) s = slot.get();
+  // Filled before it is in hand: no worker looks at a slot not in use.
+  const std::size_t values =
+      static_cast<std::size_t>(d.nlabs) * static_cast<std::size_t>(d.nbatch) * static_cast<std::size_t>(d.nreps);
+  s->data.resize(values);
+  s->logs.resize(values);
+  s->values.assign(static_cast<std::size_t>(replicates_) * figures, 0.0f);
+  std::size_t at = 0;
+  for (int i = 1; i <= d.nlabs; ++i)
+    for (int j = 1; j <= d.nbatch; ++j)
+      for (int k = 1; k <= d.nreps; ++k, ++at) {
+        s->data[at] = d.data[i][j][k];
+        s->logs[at] = d.dataln[i][j][k];
+      }
+  s->index = index;
+  s->nlabs = d.nlabs;
+  s->nbatch = d.nbatch;
+  s->nreps = d.nreps;
+  s->next = 0;
+  s->done = 0;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    s->added = ++adds_;
+    s->used = true;
+  }
+  work_.notify_all();
+  if (pool_.empty()) wait_for(0);
+}
+
+void TableBootstrap::finish() {
+  const KeptFlags kept;
+  wait_for(0);
+}
+
+const BootstrapIntervals& TableBootstrap::intervals(int index) const {
+  return results_[static_cast<std::size_t>(index)];
+}
+
+}  // namespace velmaro
