@@ -1,12 +1,15 @@
 #include "intervals/table_bootstrap.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <system_error>
 
 #include "classical/anova.h"
 #include "intervals/bootstrap.h"
 #include "platform/fpenv.h"
 #include "robust/lanes.h"
+#include "robust/median.h"
 #include "robust/rivada.h"
 
 namespace velmaro {
@@ -31,6 +34,7 @@ struct KeptFlags {
 // One worker's storage: the design each replicate is drawn into in turn,
 // and the analyses of the four replicates of a batch.
 struct BootstrapStore {
+  int drawn[mlabs];  // the times each site of the table is drawn into the replicate
   Design d;
   Anova r[lane_count];
   RobustWork w[lane_count];
@@ -46,6 +50,14 @@ struct BootstrapSlot {
   long added = 0;  // the order of the adds: the oldest variable is taken first
   int nlabs = 0, nbatch = 0, nreps = 0;
   std::vector<float> data, logs;
+  // The analytical level's start residuals |value - sample mean| of the
+  // whole table, ascending, and the site of each (from 0): a replicate's
+  // are these, each as often as its site is drawn, so their median is found
+  // by counting along them. Only where no residual is NaN and the list of a
+  // replicate is one that median reads whole.
+  bool counted_start = false;
+  std::vector<float> residuals;
+  std::vector<int> residual_site;
   std::vector<float> values;
   int next = 0;
   int done = 0;
@@ -56,16 +68,18 @@ namespace {
 // Draws replicate b's sites into rd, as bootstrap_robust draws them from
 // the whole design: n draws from the replicate's own stream, each copying a
 // whole site, values and logarithms.
-void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd) {
+void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd, int* drawn) {
   const int n = s.nlabs;
   const int per = s.nbatch * s.nreps;
   rd.nlabs = n;
   rd.nbatch = s.nbatch;
   rd.nreps = s.nreps;
+  std::fill(drawn, drawn + n, 0);
   SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
   for (int i = 1; i <= n; ++i) {
-    const std::size_t from =
-        static_cast<std::size_t>(draw_below(g, static_cast<std::uint64_t>(n))) * static_cast<std::size_t>(per);
+    const int site = static_cast<int>(draw_below(g, static_cast<std::uint64_t>(n)));
+    ++drawn[site];
+    const std::size_t from = static_cast<std::size_t>(site) * static_cast<std::size_t>(per);
     const float* v = &s.data[from];
     const float* l = &s.logs[from];
     for (int j = 1; j <= s.nbatch; ++j)
@@ -76,6 +90,31 @@ void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd) {
   }
 }
 
+// analytical_start of a replicate whose sites were drawn `drawn` times,
+// from the whole table's sorted residuals: median's middle slots (the
+// residuals are numbers, not below +0, so the slots hold them in ascending
+// order, and equal ones have equal bits), then the same fall-back.
+float counted_start(const BootstrapSlot& s, const int* drawn, const Anova& r) {
+  const long n = static_cast<long>(s.residuals.size());
+  const long n2 = n / 2;
+  float lower = 0.0f, upper = 0.0f;
+  long at = 0;  // the slots before this residual's
+  for (long e = 0; e < n; ++e) {
+    const long times = drawn[s.residual_site[static_cast<std::size_t>(e)]];
+    if (times == 0) continue;
+    const float v = s.residuals[static_cast<std::size_t>(e)];
+    if (at <= n2 - 1 && n2 - 1 < at + times) lower = v;
+    if (at <= n2 && n2 < at + times) {
+      upper = v;
+      break;
+    }
+    at += times;
+  }
+  float as = n % 2 != 0 ? upper : 0.5f * (lower + upper);
+  if (as <= 0.0f) as = std::sqrt(r.mse);
+  return as;
+}
+
 // Replicates b0 to b0 + count - 1 (count from 1 to 4) of slot s, drawn one
 // after another into x.d and analysed side by side; their figures into the
 // slot's values.
@@ -84,9 +123,10 @@ void analyse_batch(BootstrapSlot& s, std::uint64_t seed, float cf, int b0, int c
   Anova* r[lane_count];
   RobustWork* w[lane_count];
   for (int m = 0; m < count; ++m) {
-    resample(s, seed, b0 + m, x.d);
+    resample(s, seed, b0 + m, x.d, x.drawn);
     anova(x.d, x.r[m]);
-    take_lane(x.d, x.r[m], x.w[m], m, x.lw);
+    if (s.counted_start) take_lane(x.d, x.r[m], counted_start(s, x.drawn, x.r[m]), m, x.lw);
+    else take_lane(x.d, x.r[m], x.w[m], m, x.lw);
     r[m] = &x.r[m];
     w[m] = &x.w[m];
   }
@@ -139,6 +179,7 @@ TableBootstrap::TableBootstrap(int replicates, std::uint64_t seed, float cf, dou
     : replicates_(std::max(0, replicates)), seed_(seed), cf_(cf), P_(P), progress_(std::move(progress)) {
   const int workers = std::max(1, std::min(threads, max_workers));
   for (int t = 0; t < workers; ++t) stores_.push_back(std::unique_ptr<BootstrapStore>(new BootstrapStore));
+  whole_.reset(new Anova);
   for (int k = 0; k < variables_in_hand; ++k) slots_.push_back(std::make_unique<BootstrapSlot>());
   pool_.reserve(static_cast<std::size_t>(workers));
   for (int t = 0; t < workers; ++t) {
@@ -254,6 +295,33 @@ void TableBootstrap::add(int index, const Design& d) {
         s->data[at] = d.data[i][j][k];
         s->logs[at] = d.dataln[i][j][k];
       }
+  // The start residuals of the whole table, from its own sample means
+  // (each site's come from its values alone, so a drawn site's are these).
+  anova(d, *whole_);
+  s->counted_start = values <= static_cast<std::size_t>(median_capacity);
+  s->residuals.clear();
+  s->residual_site.clear();
+  for (int i = 1; i <= d.nlabs && s->counted_start; ++i)
+    for (int j = 1; j <= d.nbatch; ++j)
+      for (int k = 1; k <= d.nreps; ++k) {
+        const float e = std::fabs(d.data[i][j][k] - whole_->batch[i][j]);
+        if (std::isnan(e)) s->counted_start = false;
+        s->residuals.push_back(e);
+      }
+  if (s->counted_start) {
+    std::vector<int> order(s->residuals.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return s->residuals[static_cast<std::size_t>(a)] < s->residuals[static_cast<std::size_t>(b)]; });
+    std::vector<float> sorted(order.size());
+    s->residual_site.resize(order.size());
+    const int per = d.nbatch * d.nreps;
+    for (std::size_t e = 0; e < order.size(); ++e) {
+      sorted[e] = s->residuals[static_cast<std::size_t>(order[e])];
+      s->residual_site[e] = order[e] / per;
+    }
+    s->residuals.swap(sorted);
+  }
   s->index = index;
   s->nlabs = d.nlabs;
   s->nbatch = d.nbatch;

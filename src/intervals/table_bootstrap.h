@@ -22,6 +22,7 @@ namespace velmaro {
 // thread that adds the variables, while it waits for the workers.
 using TableProgress = std::function<void(int, int, int)>;
 
+struct Anova;
 struct BootstrapSlot;
 struct BootstrapStore;
 
@@ -71,6 +72,7 @@ class TableBootstrap {
   float cf_;
   double P_;
   TableProgress progress_;
+  std::unique_ptr<Anova> whole_;  // the classical analysis of the variable being added
   std::vector<std::unique_ptr<BootstrapStore>> stores_;
   std::vector<std::unique_ptr<BootstrapSlot>> slots_;
   std::vector<BootstrapIntervals> results_;

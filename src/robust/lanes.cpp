@@ -271,6 +271,11 @@ void take_lane(const Design& d, const Anova& r, RobustWork& w, int k, LaneWork& 
   fill_lane(d, &r, k, !std::isnan(lw.start[k]), lw);
 }
 
+void take_lane(const Design& d, const Anova& r, float start, int k, LaneWork& lw) {
+  lw.start[k] = start;
+  fill_lane(d, &r, k, !std::isnan(start), lw);
+}
+
 void rivada_taken_lanes(const Design& shape, Anova* const r[], RobustWork* const w[], int count,
                         LaneWork& lw) {
   Lanes lanes{};

@@ -48,6 +48,10 @@ void rivada_lanes(const Design* const d[], Anova* const r[], RobustWork* const w
 // same nlabs, nbatch and nreps (only its shape is read) gives what
 // rivada_lanes(d, r, w, count, lw) gives, with the same bits and flags.
 void take_lane(const Design& d, const Anova& r, RobustWork& w, int k, LaneWork& lw);
+// The same with the start scale that analytical_start(d, r, w) gives, found
+// by the caller another way (the bootstrap's, from the whole table's
+// residuals).
+void take_lane(const Design& d, const Anova& r, float start, int k, LaneWork& lw);
 void rivada_taken_lanes(const Design& shape, Anova* const r[], RobustWork* const w[], int count,
                         LaneWork& lw);
 
