@@ -35,6 +35,7 @@ struct KeptFlags {
 // and the analyses of the four replicates of a batch.
 struct BootstrapStore {
   int drawn[mlabs];  // the times each site of the table is drawn into the replicate
+  int order[mlabs];  // the site of the table (from 0) drawn as each site of the replicate
   Design d;
   Anova r[lane_count];
   RobustWork w[lane_count];
@@ -58,6 +59,11 @@ struct BootstrapSlot {
   bool counted_start = false;
   std::vector<float> residuals;
   std::vector<int> residual_site;
+  // Then also the classical analysis's pieces of each site of the table,
+  // from its values alone: its sample means and site mean, the squares of
+  // its samples about its site mean and of its analyses about their sample
+  // means. A replicate's classical analysis adds these up in its own order.
+  std::vector<float> site_batch, site_mean, sample_squares, analysis_squares;
   std::vector<float> values;
   int next = 0;
   int done = 0;
@@ -68,7 +74,7 @@ namespace {
 // Draws replicate b's sites into rd, as bootstrap_robust draws them from
 // the whole design: n draws from the replicate's own stream, each copying a
 // whole site, values and logarithms.
-void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd, int* drawn) {
+void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd, int* drawn, int* order) {
   const int n = s.nlabs;
   const int per = s.nbatch * s.nreps;
   rd.nlabs = n;
@@ -79,15 +85,70 @@ void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd, int
   for (int i = 1; i <= n; ++i) {
     const int site = static_cast<int>(draw_below(g, static_cast<std::uint64_t>(n)));
     ++drawn[site];
+    order[i - 1] = site;
     const std::size_t from = static_cast<std::size_t>(site) * static_cast<std::size_t>(per);
     const float* v = &s.data[from];
     const float* l = &s.logs[from];
+    if (s.counted_start) {
+      // The logarithms go only into the classical analysis, which is then
+      // made from the pieces (replicate_anova).
+      for (int j = 1; j <= s.nbatch; ++j)
+        for (int k = 1; k <= s.nreps; ++k) rd.data[i][j][k] = *v++;
+      continue;
+    }
     for (int j = 1; j <= s.nbatch; ++j)
       for (int k = 1; k <= s.nreps; ++k) {
         rd.data[i][j][k] = *v++;
         rd.dataln[i][j][k] = *l++;
       }
   }
+}
+
+float square_of_difference(float x, float y) {
+  const float diff = x - y;
+  return diff * diff;
+}
+
+// What the robust analysis reads of anova's results for the replicate whose
+// sites are the table's sites order[0 .. nlabs - 1]: the sample means and
+// the site means, and the mean squares, each sum by the same operations in
+// the same order as anova's (its pieces of one site are that site's in the
+// whole table, as they come from the site's values alone).
+void replicate_anova(const BootstrapSlot& s, const int* order, Anova& r) {
+  const int nlabs = s.nlabs, nbatch = s.nbatch, nreps = s.nreps;
+  const float fnreps = static_cast<float>(nreps);
+  const float fnbatch = static_cast<float>(nbatch);
+  const std::size_t nb = static_cast<std::size_t>(nbatch);
+  const std::size_t per = nb * static_cast<std::size_t>(nreps);
+  for (int i = 1; i <= nlabs; ++i) {
+    const std::size_t site = static_cast<std::size_t>(order[i - 1]);
+    for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = s.site_batch[site * nb + static_cast<std::size_t>(j - 1)];
+    r.labs[i] = s.site_mean[site];
+  }
+  float a = 0.0f;
+  for (int i = 1; i <= nlabs; ++i) a = a + r.labs[i];
+  r.ybar = a / static_cast<float>(nlabs);
+  float sum = 0.0f;
+  for (int i = 1; i <= nlabs; ++i) sum = sum + square_of_difference(r.labs[i], r.ybar);
+  r.ssl = (sum * fnreps) * fnbatch;
+  sum = 0.0f;
+  for (int i = 0; i < nlabs; ++i) {
+    const float* q = &s.sample_squares[static_cast<std::size_t>(order[i]) * nb];
+    for (std::size_t j = 0; j < nb; ++j) sum = sum + q[j];
+  }
+  r.ssb = fnreps * sum;
+  sum = 0.0f;
+  for (int i = 0; i < nlabs; ++i) {
+    const float* q = &s.analysis_squares[static_cast<std::size_t>(order[i]) * per];
+    for (std::size_t e = 0; e < per; ++e) sum = sum + q[e];
+  }
+  r.sse = sum;
+  const float dfl = static_cast<float>(nlabs - 1);
+  const float dfb = static_cast<float>(nlabs * (nbatch - 1));
+  const float dfe = static_cast<float>(nlabs * nbatch * (nreps - 1));
+  r.msl = r.ssl / dfl;
+  r.msb = r.ssb / dfb;
+  r.mse = r.sse / dfe;
 }
 
 // analytical_start of a replicate whose sites were drawn `drawn` times,
@@ -123,8 +184,9 @@ void analyse_batch(BootstrapSlot& s, std::uint64_t seed, float cf, int b0, int c
   Anova* r[lane_count];
   RobustWork* w[lane_count];
   for (int m = 0; m < count; ++m) {
-    resample(s, seed, b0 + m, x.d, x.drawn);
-    anova(x.d, x.r[m]);
+    resample(s, seed, b0 + m, x.d, x.drawn, x.order);
+    if (s.counted_start) replicate_anova(s, x.order, x.r[m]);
+    else anova(x.d, x.r[m]);
     if (s.counted_start) take_lane(x.d, x.r[m], counted_start(s, x.drawn, x.r[m]), m, x.lw);
     else take_lane(x.d, x.r[m], x.w[m], m, x.lw);
     r[m] = &x.r[m];
@@ -321,6 +383,20 @@ void TableBootstrap::add(int index, const Design& d) {
       s->residual_site[e] = order[e] / per;
     }
     s->residuals.swap(sorted);
+    // The classical analysis's pieces of each site, as anova makes them.
+    s->site_batch.clear();
+    s->site_mean.clear();
+    s->sample_squares.clear();
+    s->analysis_squares.clear();
+    for (int i = 1; i <= d.nlabs; ++i) {
+      s->site_mean.push_back(whole_->labs[i]);
+      for (int j = 1; j <= d.nbatch; ++j) {
+        s->site_batch.push_back(whole_->batch[i][j]);
+        s->sample_squares.push_back(square_of_difference(whole_->batch[i][j], whole_->labs[i]));
+        for (int k = 1; k <= d.nreps; ++k)
+          s->analysis_squares.push_back(square_of_difference(d.data[i][j][k], whole_->batch[i][j]));
+      }
+    }
   }
   s->index = index;
   s->nlabs = d.nlabs;

@@ -126,6 +126,11 @@ void centred_pass(Lanes& lanes, const LevelFactors& f, float (*centres)[lane_cou
   __m128 b, minus_b;
   bounds(lanes, f.bound, b, minus_b);
   const __m128 divisor = _mm_set1_ps(f.count);
+  // A division by a power of two is the multiplication by its reciprocal,
+  // bit for bit (both are the one real quotient, rounded once; the same
+  // flags), and the multiplication is quicker.
+  const bool by_power_of_two = f.count == 2.0f || f.count == 4.0f || f.count == 8.0f;
+  const __m128 reciprocal = _mm_set1_ps(1.0f / f.count);
   __m128 sum2 = _mm_setzero_ps();
   const float(*x)[lane_count] = items;
   for (int at = 0; at < count; ++at) {
@@ -136,7 +141,8 @@ void centred_pass(Lanes& lanes, const LevelFactors& f, float (*centres)[lane_cou
       sum = _mm_add_ps(v, sum);
       sum2 = _mm_add_ps(_mm_mul_ps(v, v), sum2);
     }
-    _mm_store_ps(centres[at], _mm_add_ps(centre, _mm_div_ps(sum, divisor)));
+    const __m128 move = by_power_of_two ? _mm_mul_ps(sum, reciprocal) : _mm_div_ps(sum, divisor);
+    _mm_store_ps(centres[at], _mm_add_ps(centre, move));
   }
   alignas(16) float s2[lane_count];
   _mm_store_ps(s2, sum2);
