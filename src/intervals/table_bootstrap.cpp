@@ -122,7 +122,8 @@ void replicate_anova(const BootstrapSlot& s, const int* order, Anova& r) {
   const std::size_t per = nb * static_cast<std::size_t>(nreps);
   for (int i = 1; i <= nlabs; ++i) {
     const std::size_t site = static_cast<std::size_t>(order[i - 1]);
-    for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = s.site_batch[site * nb + static_cast<std::size_t>(j - 1)];
+    const float* means = &s.site_batch[site * nb];
+    for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = means[j - 1];
     r.labs[i] = s.site_mean[site];
   }
   float a = 0.0f;
@@ -230,7 +231,8 @@ Interval figure_interval(const BootstrapSlot& s, int replicates, int f, double P
   std::vector<double> v;
   v.reserve(static_cast<std::size_t>(replicates));
   for (int b = 0; b < replicates; ++b)
-    v.push_back(static_cast<double>(s.values[static_cast<std::size_t>(b) * figures + static_cast<std::size_t>(f)]));
+    v.push_back(static_cast<double>(
+        s.values[static_cast<std::size_t>(b) * figures + static_cast<std::size_t>(f)]));
   return percentile_interval(std::move(v), P);
 }
 
@@ -333,8 +335,9 @@ void TableBootstrap::wait_for(int most) {
 
 void TableBootstrap::add(int index, const Design& d) {
   const KeptFlags kept;
-  if (static_cast<std::size_t>(index) >= results_.size()) results_.resize(static_cast<std::size_t>(index) + 1);
-  BootstrapIntervals& out = results_[static_cast<std::size_t>(index)];
+  const std::size_t at_index = static_cast<std::size_t>(index);
+  if (at_index >= results_.size()) results_.resize(at_index + 1);
+  BootstrapIntervals& out = results_[at_index];
   out = BootstrapIntervals{};
   out.replicates = replicates_;
   out.seed = seed_;
@@ -346,7 +349,7 @@ void TableBootstrap::add(int index, const Design& d) {
     if (!slot->used) s = slot.get();
   // Filled before it is in hand: no worker looks at a slot not in use.
   const std::size_t values =
-      static_cast<std::size_t>(d.nlabs) * static_cast<std::size_t>(d.nbatch) * static_cast<std::size_t>(d.nreps);
+      static_cast<std::size_t>(d.nlabs) * static_cast<std::size_t>(d.nbatch * d.nreps);
   s->data.resize(values);
   s->logs.resize(values);
   s->values.assign(static_cast<std::size_t>(replicates_) * figures, 0.0f);
@@ -373,8 +376,10 @@ void TableBootstrap::add(int index, const Design& d) {
   if (s->counted_start) {
     std::vector<int> order(s->residuals.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return s->residuals[static_cast<std::size_t>(a)] < s->residuals[static_cast<std::size_t>(b)]; });
+    const std::vector<float>& unsorted = s->residuals;
+    std::sort(order.begin(), order.end(), [&unsorted](int a, int b) {
+      return unsorted[static_cast<std::size_t>(a)] < unsorted[static_cast<std::size_t>(b)];
+    });
     std::vector<float> sorted(order.size());
     s->residual_site.resize(order.size());
     const int per = d.nbatch * d.nreps;

@@ -65,7 +65,8 @@ TEST(TableBootstrap, GivesTheBitsOfOneReplicateAtATime) {
   struct Shape {
     int sites, nbatch, nreps;
   };
-  const Shape shapes[] = {{40, 2, 2}, {9, 3, 2}, {12, 2, 3}, {1, 2, 2}, {2, 2, 2}, {25, 2, 2}, {0, 2, 2}, {170, 10, 5}};
+  const Shape shapes[] = {{40, 2, 2}, {9, 3, 2},  {12, 2, 3}, {1, 2, 2},
+                          {2, 2, 2},  {25, 2, 2}, {0, 2, 2},  {170, 10, 5}};
   std::vector<std::unique_ptr<Design>> designs;
   for (std::size_t v = 0; v < sizeof shapes / sizeof shapes[0]; ++v)
     designs.push_back(table(shapes[v].sites, shapes[v].nbatch, shapes[v].nreps, 100 + v));
