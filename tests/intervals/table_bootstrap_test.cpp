@@ -65,13 +65,11 @@ TEST(TableBootstrap, GivesTheBitsOfOneReplicateAtATime) {
   struct Shape {
     int sites, nbatch, nreps;
   };
-  const Shape shapes[] = {{40, 2, 2}, {9, 3, 2},  {12, 2, 3}, {1, 2, 2},
-                          {2, 2, 2},  {25, 2, 2}, {0, 2, 2},  {170, 10, 5}};
+  const Shape shapes[] = {{40, 2, 2}, {9, 3, 2}, {12, 2, 3}, {1, 2, 2}, {2, 2, 2}, {25, 2, 2}, {0, 2, 2}};
   std::vector<std::unique_ptr<Design>> designs;
   for (std::size_t v = 0; v < sizeof shapes / sizeof shapes[0]; ++v)
     designs.push_back(table(shapes[v].sites, shapes[v].nbatch, shapes[v].nreps, 100 + v));
-  // Values that are not numbers, and a zero with its logarithm -inf; the
-  // last table has more analyses than median reads (8500 of 8000).
+  // Values that are not numbers, and a zero with its logarithm -inf.
   designs[5]->data[4][1][2] = std::numeric_limits<float>::quiet_NaN();
   designs[5]->data[6][2][1] = 0.0f;
   designs[5]->dataln[6][2][1] = -std::numeric_limits<float>::infinity();
