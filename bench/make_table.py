@@ -18,6 +18,11 @@ each "v1,...,vM,site,label". The values look like field data:
   - values are written with 3 to 6 significant digits, now and then in
     exponent form (1.23e3, 4.5E-02).
 
+With --three-values every site's S2A2 value is left out (the three-value
+design: an empty cell); with --long the table is in the long layout, one
+row an analysis "Site,Sample,Analysis,v1,...,vM" (a three-value table's
+S2A2 rows not written at all). The values are the same in every form.
+
 The same arguments always give the same bytes (Python 3 standard library
 only). The program takes at most 2000 sites and 499 variables; larger
 tables are written all the same, to try its checks.
@@ -120,6 +125,8 @@ def main():
     parser.add_argument("--vars", type=int, required=True, help="number of variables")
     parser.add_argument("--seed", type=int, default=1, help="seed of the generator (default 1)")
     parser.add_argument("--crlf", action="store_true", help="end lines with CR LF instead of LF")
+    parser.add_argument("--three-values", action="store_true", help="leave every S2A2 value out")
+    parser.add_argument("--long", action="store_true", help="one row an analysis (the long layout)")
     args = parser.parse_args()
     if args.sites < 0 or args.vars < 0:
         parser.error("--sites and --vars must not be negative")
@@ -133,10 +140,20 @@ def main():
     # 2. header and data lines, written as bytes so the line ends are exact.
     end = b"\r\n" if args.crlf else b"\n"
     out = sys.stdout.buffer
-    header = variable_names(args.vars) + ["Site", "Label"]
+    if args.long:
+        header = ["Site", "Sample", "Analysis"] + variable_names(args.vars)
+    else:
+        header = variable_names(args.vars) + ["Site", "Label"]
     out.write(",".join(header).encode("ascii") + end)
     for site in range(1, args.sites + 1):
-        for fields in site_lines(site, variables, values_rng):
+        for position, fields in enumerate(site_lines(site, variables, values_rng)):
+            three = args.three_values and position == 3
+            if args.long:
+                if three:
+                    continue
+                fields = [str(site), str(position // 2 + 1), str(position % 2 + 1)] + fields[:-2]
+            elif three:
+                fields = [""] * (len(fields) - 2) + fields[-2:]
             out.write(",".join(fields).encode("ascii") + end)
     out.flush()
 

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "classical/anova.h"
+#include "classical/general.h"
 #include "intervals/bootstrap.h"
 #include "intervals/table_bootstrap.h"
 #include "report/fields.h"
 #include "report/free_read.h"
 #include "robust/lanes.h"
 #include "robust/median.h"
+#include "robust/general.h"
 #include "robust/rivada.h"
 
 namespace velmaro {
@@ -209,6 +211,41 @@ void Rivada2000Sites(benchmark::State& state) {
   }
 }
 BENCHMARK(Rivada2000Sites);
+
+// The general estimators on one variable of 2000 sites in the three-value
+// design (sample 1 analysed twice, sample 2 once), values as above; items
+// are sites.
+GeneralTable three_value_sites() {
+  const std::vector<float> site = measurements(2000, 4);
+  std::mt19937 rng(5);
+  std::normal_distribution<double> scatter(0.0, 0.1);
+  GeneralTable t(2000);
+  for (int i = 0; i < 2000; ++i) {
+    GeneralSite& s = t[static_cast<std::size_t>(i)];
+    s.site = i + 1;
+    s.r[0] = 2;
+    s.r[1] = 1;
+    const double level = static_cast<double>(site[static_cast<std::size_t>(i)]);
+    s.y[0][0] = level * std::exp(scatter(rng));
+    s.y[0][1] = level * std::exp(scatter(rng));
+    s.y[1][0] = level * std::exp(scatter(rng));
+  }
+  return t;
+}
+
+void ClassicalGeneral2000Sites(benchmark::State& state) {
+  const GeneralTable t = three_value_sites();
+  for (auto _ : state) benchmark::DoNotOptimize(classical_general(t, __builtin_nan("")).vm);
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(ClassicalGeneral2000Sites)->Unit(benchmark::kMicrosecond);
+
+void RobustGeneral2000Sites(benchmark::State& state) {
+  const GeneralTable t = three_value_sites();
+  for (auto _ : state) benchmark::DoNotOptimize(robust_general(t, __builtin_nan("")).vm);
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(RobustGeneral2000Sites)->Unit(benchmark::kMicrosecond);
 
 // The robust analysis of four variables of 2000 sites: rivada four times,
 // and rivada_lanes once. Each iteration starts from anova's results, copied

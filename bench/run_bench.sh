@@ -4,7 +4,7 @@
 # several runs of each.
 #
 #   bench/run_bench.sh [-r RUNS] [-s SEED] [-t SIZES] [-m MODE] [-c CORES] [-b BEFORE]
-#                      [-w FOLDER] [-k] [PROGRAM]
+#                      [-w FOLDER] [-g ARGS] [-k] [PROGRAM]
 #
 #   PROGRAM    the program to run (default: build/VELMARO4B_EN-64 of this
 #              checkout); it is not built here
@@ -29,12 +29,14 @@
 #   -w FOLDER  scratch folder for the tables and the runs (default: a new
 #              folder under ${TMPDIR:-/tmp}, removed at the end)
 #   -k         keep the scratch folder and every run's files
+#   -g ARGS    more arguments of make_table.py, e.g. "--long --three-values"
+#              (the three-value design in the long layout; command-line modes)
 #
 # Every run starts in a folder of its own with a copy (hard link) of the
 # table and answers the dialogue on standard input: the table's name, the
 # coverage factor 2, the confidence level 95 and an empty line for the wait
-# for Enter; or, in the command-line modes, names the table with -o out (the
-# results in the folder out beside it). Needs bash, python3, coreutils, awk and GNU time
+# for Enter; or, in the command-line modes, names the table with -o out (a
+# results folder of its own beside the run's time and console files). Needs bash, python3, coreutils, awk and GNU time
 # (/usr/bin/time, Debian package "time"); nothing else.
 set -euo pipefail
 
@@ -49,6 +51,7 @@ scratch=""
 keep=0
 cores=""
 before=""
+gen_args=""
 
 usage() {
   sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d' | sed 's/^# \{0,1\}//'
@@ -56,10 +59,11 @@ usage() {
 }
 
 # 1. options and the program
-while getopts "r:s:t:m:c:b:w:kh" opt; do
+while getopts "r:s:t:m:c:b:w:g:kh" opt; do
   case $opt in
     c) cores=$OPTARG ;;
     b) before=$OPTARG ;;
+    g) gen_args=$OPTARG ;;
     m) mode=$OPTARG ;;
     r) runs=$OPTARG ;;
     s) seed=$OPTARG ;;
@@ -180,6 +184,7 @@ echo "cpu:      $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>
 echo "runs:     $runs per table, seed $seed, scratch $scratch"
 echo "mode:     $mode"
 echo "cores:    ${cores:-not pinned}"
+[ -z "$gen_args" ] || echo "tables:   make_table.py $gen_args"
 echo
 
 # One run of program $1 on processors $2 (empty: not pinned) in folder $3;
@@ -212,10 +217,11 @@ for size in $sizes; do
   vars=${size#*x}
 
   # 4. the table, made once for a size and seed
-  table="$scratch/tables/table-${size}-s${seed}.csv"
+  table="$scratch/tables/table-${size}-s${seed}$(printf '%s' "$gen_args" | tr -c 'a-z0-9' '_').csv"
   if [ ! -s "$table" ]; then
     echo "making $size table ..." >&2
-    python3 "$bench_dir/make_table.py" --sites "$sites" --vars "$vars" --seed "$seed" >"$table.part"
+    # shellcheck disable=SC2086
+    python3 "$bench_dir/make_table.py" --sites "$sites" --vars "$vars" --seed "$seed" $gen_args >"$table.part"
     mv "$table.part" "$table"
   fi
 

@@ -29,5 +29,12 @@ function(velmaro_flags target)
   target_compile_options(${target} PRIVATE ${VELMARO_FP_FLAGS} ${VELMARO_WARNINGS}
                                            ${VELMARO_SANITIZE_FLAGS})
   target_link_options(${target} PRIVATE ${VELMARO_SANITIZE_FLAGS})
+  # 32-bit Linux: the 64-bit file interfaces, so that reading a folder does
+  # not fail with EOVERFLOW where the file system's entry offsets or inode
+  # numbers need more than 32 bits (ext4's hashed folders under a 64-bit
+  # kernel, as qemu-i386 runs the 32-bit build).
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
+  endif()
   target_compile_features(${target} PUBLIC cxx_std_17)
 endfunction()

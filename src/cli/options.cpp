@@ -48,6 +48,8 @@ constexpr Rule rules[] = {
     {0,       "decimal",         true,  Id::table},
     {0,       "summary-separator", true, Id::table},
     {0,       "check",           false, Id::table},
+    {0,       "missing",         true,  Id::table},
+    {0,       "analytical-sd",   true,  Id::table},
 };
 
 const Rule* find_short(char c) {

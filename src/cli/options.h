@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 #include "tables/read_table.h"
 
@@ -45,7 +46,15 @@ struct Options {
   TableChoices choices;
   bool check = false;          // --check: the reading shown, nothing analysed or written
   char summary_separator = 0;  // --summary-separator; 0: the table's own
+  // --analytical-sd: the laboratory's repeatability SD for the variables of
+  // duplicate samples alone, one for all (`analytical_sd`, NaN: none) or by
+  // name.
+  double analytical_sd = __builtin_nan("");
+  std::vector<std::pair<std::string, double>> analytical_sds;
 };
+
+// The analytical SD --analytical-sd gives the variable `name`; NaN: none.
+double analytical_sd_of(const Options& o, std::string_view name);
 
 // What the command line asks for.
 enum class Action { run, help, version, usage_error };

@@ -31,9 +31,14 @@ std::string_view bad_kind_text(BadCell::Kind k) {
   return "not a number";
 }
 
-std::string_view position_tag(int p) {
-  constexpr std::string_view tags[4] = {"S1A1", "S1A2", "S2A1", "S2A2"};
-  return tags[p];
+// The tag of position p (from 0) on a grid of `analyses` a sample: S1A1 ...
+std::string position_tag(int p, int analyses = 2) {
+  return "S" + integer_text(p / analyses + 1) + "A" + integer_text(p % analyses + 1);
+}
+
+std::string shape_text(int b, int r) {
+  if (r < 0) return plural(b, "sample", "samples") + " of different numbers of analyses";
+  return plural(b, "sample", "samples") + " of " + plural(r, "analysis", "analyses");
 }
 
 }  // namespace
@@ -60,12 +65,73 @@ std::string table_line(std::string_view table, const TableRead& t) {
   return line;
 }
 
+std::string design_text(const VariableDesign& d) {
+  switch (d.kind) {
+    case DesignKind::balanced: return "balanced 2 x 2";
+    case DesignKind::extended:
+      return plural(d.samples, "sample", "samples") + " x " + plural(d.analyses, "analysis", "analyses");
+    case DesignKind::unbalanced: return "unbalanced";
+    case DesignKind::duplicates: return "duplicate samples only";
+  }
+  return {};
+}
+
+std::string left_out_note(const TableRead& t, std::size_t v) {
+  const VariableDesign& d = t.designs[v];
+  if (d.left_out.empty()) return {};
+  std::vector<std::string> names;
+  for (const std::uint32_t i : d.left_out) names.push_back(t.sites[i]);
+  return t.names[v] + ": " + plural(static_cast<long>(d.left_out.size()), "site", "sites") +
+         " left out, fewer than two samples holding a value: " + listed(names, 20);
+}
+
+std::vector<std::string> design_lines(const TableRead& t) {
+  std::vector<std::string> out;
+  if (t.every_design_whole()) return out;
+  long whole = 0;
+  for (std::size_t v = 0; v < t.designs.size(); ++v) {
+    const VariableDesign& d = t.designs[v];
+    if (d.whole()) {
+      ++whole;
+      continue;
+    }
+    const std::string values = d.fewest == d.most ? integer_text(d.fewest)
+                                                  : integer_text(d.fewest) + " to " + integer_text(d.most);
+    const std::string at = d.used.size() == t.sites.size()
+                               ? plural(static_cast<long>(d.used.size()), "site", "sites")
+                               : integer_text(static_cast<long>(d.used.size())) + " of " +
+                                     plural(static_cast<long>(t.sites.size()), "site", "sites");
+    out.push_back("  " + t.names[v] + ": " + values + (d.most == 1 ? " value at " : " values at ") + at + " (" +
+                  design_text(d) + ")");
+    const std::string note = left_out_note(t, v);
+    if (!note.empty()) out.push_back("  note: " + note);
+  }
+  if (whole > 0)
+    out.push_back("  the other " + plural(whole, "variable", "variables") + ": 4 values at every site (balanced 2 x 2)");
+  return out;
+}
+
+std::vector<std::string> analytical_sd_notes(const TableRead& t, const std::vector<std::string>& named) {
+  std::vector<std::string> out;
+  for (const std::string& n : named) {
+    std::size_t v = 0;
+    while (v < t.names.size() && trim_blanks(t.names[v]) != trim_blanks(n)) ++v;
+    if (v == t.names.size()) out.push_back("  note: --analytical-sd: no variable " + q(n) + " in this table");
+    else if (t.designs[v].kind != DesignKind::duplicates)
+      out.push_back("  note: --analytical-sd: " + q(n) + " has duplicate analyses of its own; the SD given is not used");
+  }
+  return out;
+}
+
 std::vector<std::string> check_lines(const TableRead& t, int sites) {
   std::vector<std::string> out;
   if (t.names.empty()) return out;
   for (std::size_t i = 0; i < t.sites.size() && i < static_cast<std::size_t>(sites); ++i) {
     std::string line = "  site " + q(t.sites[i]) + ": " + t.names[0];
-    for (int p = 1; p <= 4; ++p) line += " " + std::string(position_tag(p - 1)) + " " + shortest(t.value(i, 0, p));
+    for (int p = 1; p <= t.positions(); ++p) {
+      const float x = t.value(i, 0, p);
+      line += " " + position_tag(p - 1, t.analyses) + " " + (is_absent(x) ? std::string("-") : shortest(x));
+    }
     out.push_back(line);
   }
   return out;
@@ -126,20 +192,20 @@ std::vector<std::string> table_refusal_lines(std::string_view table, const Table
     }
     case TableFault::wide_positions:
       return {head + "variable " + q(t.subject) + " has the columns " + listed(t.found) +
-                  ", not one each of S1A1, S1A2, S2A1 and S2A2",
-              "  title each of its four columns with one position"};
+                  " of one position",
+              "  title each of its columns with a position of its own (S1A1, S1A2, S2A1, S2A2, ...)"};
     case TableFault::labels:
-      return {head + "column " + q(t.subject) + " holds the labels " + listed(t.found) + ", not two",
-              "  the sample and the analysis column each hold two labels (1 and 2, A and B, ...)"};
+      return {head + "column " + q(t.subject) + " holds the labels " + listed(t.found) + ", not 2 to 5",
+              "  the sample and the analysis column each hold 2 to 5 labels (1 and 2, A and B, ...)"};
     case TableFault::site_rows: {
       std::string held;
-      for (int p = 0; p < 4 && static_cast<std::size_t>(p) < t.lines.size(); ++p)
-        held += std::string(p ? ", " : "") + std::string(position_tag(p)) + " " +
+      for (int p = 0; p < t.positions() && static_cast<std::size_t>(p) < t.lines.size(); ++p)
+        held += std::string(p ? ", " : "") + position_tag(p, t.analyses) + " " +
                 (t.lines[static_cast<std::size_t>(p)] == 0 ? std::string("missing")
                                                             : plural(t.lines[static_cast<std::size_t>(p)], "row", "rows"));
       std::vector<std::string> out{head + "site " + q(t.subject) + " has " + held};
-      if (t.count > 1) out.push_back("  and " + plural(t.count - 1, "other site is", "other sites are") + " not whole either");
-      out.push_back("  every site needs one row of each sample and analysis: S1A1, S1A2, S2A1, S2A2");
+      if (t.count > 1) out.push_back("  and " + plural(t.count - 1, "other site has", "other sites have") + " a row twice too");
+      out.push_back("  every site has at most one row of each sample and analysis (S1A1, S1A2, S2A1, S2A2, ...)");
       return out;
     }
     case TableFault::bad_cells: {
@@ -162,6 +228,29 @@ std::vector<std::string> table_refusal_lines(std::string_view table, const Table
                       "for it, or leave the variable out with --variables");
       if (empty) out.push_back("  fill every cell of a variable with its measured value; an empty cell is never taken as zero");
       if (thousands) out.push_back("  save the table without thousands separators");
+      return out;
+    }
+    case TableFault::design: {
+      std::string sites;
+      for (std::size_t k = 0; k < t.found.size(); ++k)
+        sites += (k ? ", " : "") + q(t.found[k]) + (k < t.lines.size() && t.lines[k] != 0 ? " (line " + integer_text(t.lines[k]) + ")" : "");
+      if (t.count < 0 || t.shape_samples == 0) {
+        const long left = t.count < 0 ? -t.count : 0;
+        return {head + "variable " + q(t.subject) + ": " + plural(left, "site holds", "sites hold") +
+                    " two samples with a value, fewer than two; the others hold one sample or none: " + sites,
+                "  the analysis compares sites of two samples or more; leave the variable out with --variables"};
+      }
+      std::vector<std::string> out;
+      if (t.shape_analyses < 2)
+        out.push_back(head + "variable " + q(t.subject) + ": its sites hold " +
+                      shape_text(t.shape_samples, t.shape_analyses) + ", a design the program does not analyse: " + sites);
+      else
+        out.push_back(head + "variable " + q(t.subject) + ": " + plural(t.count, "site differs", "sites differ") +
+                      " from the others' " + shape_text(t.shape_samples, t.shape_analyses) + ": " + sites +
+                      (t.count > static_cast<long>(t.found.size()) ? " and " + integer_text(t.count - static_cast<long>(t.found.size())) + " more" : ""));
+      out.push_back("  every site holds two samples of one or two analyses each, or every site the same b samples of r");
+      out.push_back("  analyses (2 to 5 each); leave a value's cell empty where it does not exist, or leave the");
+      out.push_back("  variable out with --variables");
       return out;
     }
     case TableFault::none:

@@ -14,7 +14,9 @@
 #include "cli/table_messages.h"
 #include "cli/wait.h"
 #include "classical/anova.h"
+#include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
+#include "intervals/general_ci.h"
 #include "intervals/table_bootstrap.h"
 #include "driver/read_run.h"
 #include "platform/clock.h"
@@ -114,15 +116,67 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   r.phase2.robust_logs = o.report;
   // The bootstrap of each variable goes on beside the run, on its own
   // workers; its intervals join the records once the last variable is done.
+  // (The design loop's variables are resampled one at a time, in its hook.)
   Progress progress(table);
   std::unique_ptr<TableBootstrap> boot;
+  std::vector<int> booted;  // the variables given to boot
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
     v.files = own_files(r.stems[summary.results.size()]);
     v.too_small = squares_underflow(d);
+    v.design.sites_in_table = v.sites;
+    v.design.sites_used = v.sites;
+    v.design.values_used = 4L * v.sites;
+    v.design.df_t = v.sites - 1;
+    v.design.df_s = v.sites;
+    v.design.df_a = 2.0 * v.sites;
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
     summary.results.push_back(v);
-    if (boot) boot->add(static_cast<int>(summary.results.size()) - 1, d);
+    if (boot) {
+      booted.push_back(static_cast<int>(summary.results.size()) - 1);
+      boot->add(booted.back(), d);
+    }
+  };
+  r.design_hook = [&](const DesignInput& in, VariableResult& v) {
+    v.files = own_files(r.stems[summary.results.size()]);
+    if (in.arrays != nullptr) v.too_small = squares_underflow(*in.arrays);
+    if (in.arrays != nullptr && in.design->kind == DesignKind::balanced) {
+      v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf), static_cast<double>(v.cl));
+    } else {
+      GeneralFigures f = in.classical;
+      if (in.arrays != nullptr) {
+        // Extended: the figures of the single-precision analysis, with its counts.
+        f.mean = static_cast<double>(v.classical.ybar);
+        f.ms_t = static_cast<double>(v.classical.msl);
+        f.ms_s = static_cast<double>(v.classical.msb);
+        f.ms_a = static_cast<double>(v.classical.mse);
+        f.df_t = v.design.df_t;
+        f.df_s = v.design.df_s;
+        f.df_a = v.design.df_a;
+        f.k1 = v.design.k1;
+        f.k2 = v.design.k2;
+        f.k3 = v.design.k3;
+        f.va = static_cast<double>(v.classical.var[analytical]);
+        f.vs = static_cast<double>(v.classical.var[sampling]);
+        f.vg = static_cast<double>(v.classical.var[geochemical]);
+        f.vm = static_cast<double>(v.classical.var[measurement]);
+        f.vs_star = (f.ms_s - f.ms_a) / f.k1;
+        f.vg_star = (f.ms_t - f.ms_s) / f.k3;
+      }
+      v.intervals = general_intervals(f, static_cast<double>(v.cf), static_cast<double>(v.cl));
+    }
+    if (o.bootstrap > 0) {
+      // The sites resampled, each with its design.
+      const int variable = static_cast<int>(summary.results.size());
+      const std::string_view name = without_trailing_blanks(v.field, field_length);
+      const BootstrapProgress shown = [&](int done, int total) { progress(variable, name, done, total); };
+      v.bootstrap = in.arrays != nullptr
+                        ? bootstrap_robust(*in.arrays, o.bootstrap, o.seed, v.cf, static_cast<double>(v.cl),
+                                           workers, shown)
+                        : bootstrap_general(*in.values, in.analytical_sd, o.bootstrap, o.seed, v.cf,
+                                            static_cast<double>(v.cl), workers, shown);
+    }
+    summary.results.push_back(v);
   };
 
   // A folder named with -o may be reached through a link; a results folder
@@ -148,7 +202,14 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     bytes.shrink_to_fit();
     read_refused = read.fault != TableFault::none;
     if (read_refused) end_run(3);
-    if (!o.quiet) put_lines(stdout, {table_line(table, read)});
+
+    if (!o.quiet) {
+      put_lines(stdout, {table_line(table, read)});
+      put_lines(stdout, design_lines(read));
+      std::vector<std::string> sd_names;
+      for (const auto& given : o.analytical_sds) sd_names.push_back(given.first);
+      put_lines(stdout, analytical_sd_notes(read, sd_names));
+    }
     if (o.check) {
       if (!o.quiet) put_lines(stdout, check_lines(read, 3));
       end_run(0);
@@ -161,6 +222,8 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     partial = make_partial_folder(final);
     set_output_folder(partial);
     write_file(results_marker, results_marker_text());
+    r.analytical_sd.clear();
+    for (const std::string& name : read.names) r.analytical_sd.push_back(analytical_sd_of(o, name));
     if (o.bootstrap > 0)
       boot = std::make_unique<TableBootstrap>(
           o.bootstrap, o.seed, o.cf, static_cast<double>(o.cl), workers,
@@ -171,8 +234,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     analyse_read_table(r, read);
     if (boot) {
       boot->finish();
-      for (std::size_t i = 0; i < summary.results.size(); ++i)
-        summary.results[i].bootstrap = boot->intervals(static_cast<int>(i));
+      for (const int i : booted) summary.results[static_cast<std::size_t>(i)].bootstrap = boot->intervals(i);
       boot.reset();
     }
     // The two big tables are filled again for the next table: their memory
@@ -208,6 +270,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   set_output_folder({});
   if (!partial.empty()) remove_folder(partial);
   r.phase2.hook = nullptr;
+  r.design_hook = nullptr;
   r.keep_stems_apart = false;
   r.phase2.details = false;
   r.phase2.robust_logs = false;

@@ -62,6 +62,18 @@ void analyse_read_table(Run& r, TableRead& t) {
   r.header.ncol = ncol;
   r.header.nsample = nsample;
   r.header.isam = 4 * nsample;
+  if (!t.every_design_whole()) {
+    static NameLine names;
+    name_line(t.names, names);
+    std::vector<std::string_view> raw;
+    for (int j = 1; j <= ncol; ++j) raw.push_back(raw_name(names.text.c_str(), names.ikoma.data(), j));
+    r.stems = file_stems(raw, r.keep_stems_apart);
+    close_in(r.input);
+    std::vector<double> sd = r.analytical_sd;
+    sd.resize(t.names.size(), __builtin_nan(""));
+    design_loop(r.phase2, t, r.stems, r.cf, r.cl, sd, r.design_hook);
+    return;
+  }
 
   // 1. The measurement table and its logarithms, as the dialogue's value
   //    reader leaves them for the same values.

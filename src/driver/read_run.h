@@ -30,7 +30,10 @@ void fill_tables(const TableRead& t, Table& a, Table& aln);
 // without a fault, and the header's counts; writes the work files and
 // analyses every variable as the dialogue's run does after its checks. The
 // table's values are given back to the system once they are in the run's
-// tables (its names and sites stay).
+// tables (its names and sites stay). A table with a variable that is not
+// two samples of two analyses at every site has no work files: every
+// variable goes through the design loop (driver/design_loop.h), which keeps
+// the values.
 void analyse_read_table(Run& r, TableRead& t);
 
 }  // namespace velmaro

@@ -6,6 +6,7 @@
 #include "input/table.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "driver/design_loop.h"
 #include "driver/variable_loop.h"
 #include "staging/workfiles.h"
 
@@ -29,6 +30,10 @@ struct Run {
   std::vector<FileStem> stems;
   bool keep_stems_apart = false;
   Phase2 phase2;
+  // The command line's tables of other designs (driver/design_loop.h): the
+  // hook, and --analytical-sd of each variable (NaN: none).
+  DesignHook design_hook;
+  std::vector<double> analytical_sd;
 };
 
 // Asks the three questions, checks and stages the input table, then

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "platform/fpenv.h"
+#include "robust/general.h"
+#include "robust/general_record.h"
 #include "robust/rivada.h"
 
 namespace velmaro {
@@ -89,6 +91,7 @@ struct Replica {
   Design d;
   Anova r;
   RobustWork w;
+  GeneralTable g;  // the general designs' replicate
 };
 
 // What the workers share: the next replicate to take, the count of those
@@ -96,6 +99,8 @@ struct Replica {
 // replicate's figures go, by replicate index.
 struct Shared {
   const Design* source = nullptr;
+  const GeneralTable* general = nullptr;  // instead of source: the general designs
+  double analytical_sd = __builtin_nan("");
   int replicates = 0;
   std::uint64_t seed = 0;
   float cf = 2.0f;
@@ -125,16 +130,38 @@ void resample(const Design& d, std::uint64_t seed, int b, Design& rd) {
   }
 }
 
+// The same for the general designs: each drawn site keeps its values.
+void resample_general(const GeneralTable& t, std::uint64_t seed, int b, GeneralTable& out) {
+  const std::size_t n = t.size();
+  out.resize(n);
+  SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
+  for (std::size_t i = 0; i < n; ++i) out[i] = t[static_cast<std::size_t>(draw_below(g, n))];
+}
+
+// A general replicate's figures, as its record takes them.
+RobustFigures general_figures(const GeneralFigures& g, float cf) {
+  const double none[3] = {__builtin_nan(""), __builtin_nan(""), __builtin_nan("")};
+  RobustResult r;
+  robust_record(g, none, cf, r);
+  return {r.sd[measurement], r.urel[2], r.share[geochemical], r.share[sampling], r.share[analytical]};
+}
+
 // A worker: takes replicates until none is left.
 void run_worker(Shared& sh, Replica& x) {
   for (;;) {
     if (sh.stop.load()) return;
     const int b = sh.next.fetch_add(1);
     if (b >= sh.replicates) return;
-    resample(*sh.source, sh.seed, b, x.d);
-    anova(x.d, x.r);
-    rivada(x.d, x.r, x.w);
-    const RobustFigures f = replicate_figures(x.r, x.w, sh.cf);
+    RobustFigures f;
+    if (sh.general != nullptr) {
+      resample_general(*sh.general, sh.seed, b, x.g);
+      f = general_figures(robust_general(x.g, sh.analytical_sd), sh.cf);
+    } else {
+      resample(*sh.source, sh.seed, b, x.d);
+      anova(x.d, x.r);
+      rivada(x.d, x.r, x.w);
+      f = replicate_figures(x.r, x.w, sh.cf);
+    }
     float* out = &sh.values[static_cast<std::size_t>(b) * figures];
     out[0] = f.smo;
     out[1] = f.urel;
@@ -174,9 +201,11 @@ Interval figure_interval(const Shared& sh, int f, double P) {
   return percentile_interval(std::move(v), P);
 }
 
-void run_bootstrap(BootstrapIntervals& out, const Design& d, int replicates, std::uint64_t seed, float cf,
-                   double P, int threads, const BootstrapProgress& progress) {
-  if (replicates < 1 || d.nlabs < 1) return;
+void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable* general, double analytical_sd,
+                   int replicates, std::uint64_t seed, float cf, double P, int threads,
+                   const BootstrapProgress& progress) {
+  const std::size_t sites = general != nullptr ? general->size() : static_cast<std::size_t>(d->nlabs);
+  if (replicates < 1 || sites < 1) return;
 
   // 1. The workers' storage, allocated here so that a failed allocation is
   //    the caller's exception, before any thread runs. Not cleared: the
@@ -184,7 +213,9 @@ void run_bootstrap(BootstrapIntervals& out, const Design& d, int replicates, std
   //    analyses write their arrays before they read them.
   const int workers = std::max(1, std::min({threads, replicates, max_workers}));
   Shared sh;
-  sh.source = &d;
+  sh.source = d;
+  sh.general = general;
+  sh.analytical_sd = analytical_sd;
   sh.replicates = replicates;
   sh.seed = seed;
   sh.cf = cf;
@@ -236,7 +267,24 @@ BootstrapIntervals bootstrap_robust(const Design& d, int replicates, unsigned lo
   out.replicates = replicates < 0 ? 0 : replicates;
   out.seed = seed;
   try {
-    run_bootstrap(out, d, replicates, seed, cf, P, threads, progress);
+    run_bootstrap(out, &d, nullptr, __builtin_nan(""), replicates, seed, cf, P, threads, progress);
+  } catch (...) {
+    fp_restore(flags);
+    throw;
+  }
+  fp_restore(flags);
+  return out;
+}
+
+BootstrapIntervals bootstrap_general(const GeneralTable& t, double analytical_sd, int replicates,
+                                     unsigned long long seed, float cf, double P, int threads,
+                                     const BootstrapProgress& progress) {
+  const unsigned flags = fp_flags();
+  BootstrapIntervals out;
+  out.replicates = replicates < 0 ? 0 : replicates;
+  out.seed = seed;
+  try {
+    run_bootstrap(out, nullptr, &t, analytical_sd, replicates, seed, cf, P, threads, progress);
   } catch (...) {
     fp_restore(flags);
     throw;

@@ -10,6 +10,7 @@
 #include "robust/rivada.h"
 #include "record/result.h"
 #include "record/design.h"
+#include "record/general.h"
 
 namespace velmaro {
 
@@ -75,5 +76,15 @@ using BootstrapProgress = std::function<void(int, int)>;
 // thread as replicates end, last with (replicates, replicates).
 BootstrapIntervals bootstrap_robust(const Design& d, int replicates, unsigned long long seed, float cf,
                                     double P, int threads, const BootstrapProgress& progress = {});
+
+// The same for a variable of two samples a site of one or two analyses
+// each: the sites of t resampled with replacement, each keeping its own
+// values (its design), and the general robust estimator (robust/general.h,
+// with analytical_sd) on each replicate; the figures as its record takes
+// them (robust/general_record.h). The draws are bootstrap_robust's: the
+// same seed picks the same sites.
+BootstrapIntervals bootstrap_general(const GeneralTable& t, double analytical_sd, int replicates,
+                                     unsigned long long seed, float cf, double P, int threads,
+                                     const BootstrapProgress& progress = {});
 
 }  // namespace velmaro

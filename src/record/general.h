@@ -31,6 +31,11 @@ struct GeneralFigures {
   double vs_star = __builtin_nan("");  // before truncation at zero
   double vg_star = __builtin_nan("");
   bool parts_told_apart = true;        // false: duplicate samples alone, no analytical SD given
+  // Sites with different numbers of values (four-value sites beside
+  // three-value ones, say): the differences between samples then differ in
+  // variance, and the intervals of the sampling and the measurement SD are
+  // approximate.
+  bool mixed_sites = false;
   // The classical mean squares, degrees of freedom and k-coefficients
   // (not a number in a robust figure set).
   double ms_t = __builtin_nan(""), ms_s = __builtin_nan(""), ms_a = __builtin_nan("");

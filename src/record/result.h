@@ -3,7 +3,10 @@
 // behind the figures. The analyses fill it; every writer only reads it.
 #pragma once
 
+#include <string>
 #include <vector>
+
+#include "record/design_kind.h"
 
 namespace velmaro {
 
@@ -113,6 +116,9 @@ struct ClassicalIntervals {
   double dof_measurement = __builtin_nan("");      // Welch-Satterthwaite degrees of freedom
   double k_t = __builtin_nan("");                  // t quantile at (1 + P/100)/2
   double urel_measurement_kt = __builtin_nan("");  // U' of measurement with k_t, percent
+  // The sampling and measurement intervals are approximate: a general design
+  // whose sites differ in their numbers of values.
+  bool approximate = false;
 };
 
 // Percentile intervals of the robust figures from resampling the sites.
@@ -138,6 +144,25 @@ struct OwnFiles {
 // squares_underflow in classical/anova.h).
 enum class TooSmall { no, values, differences };
 
+// The design of the variable's values and what the analysis made of it
+// (command-line mode). The defaults are the dialogue's: every site 2 x 2.
+struct DesignFacts {
+  DesignKind kind = DesignKind::balanced;
+  int samples = 2;            // b, of a balanced or extended design
+  int analyses = 2;           // r, of the same
+  bool whole = true;          // every site of the table in the analysis, 2 x 2: the dialogue's own
+  int sites_in_table = 0;
+  int sites_used = 0;
+  long values_used = 0;
+  double k1 = 2, k2 = 2, k3 = 4;  // the coefficients of the expected mean squares
+  double df_t = __builtin_nan(""), df_s = __builtin_nan(""), df_a = __builtin_nan("");
+  bool parts_told_apart = true;   // false: duplicate samples alone, no analytical SD given
+  double analytical_sd = __builtin_nan("");  // --analytical-sd, where it was used
+  bool general = false;           // the general estimators made the figures
+  bool mixed = false;             // sites of different numbers of values (unbalanced)
+  std::vector<std::string> left_out;  // the names of the sites left out
+};
+
 struct VariableResult {
   char field[field_length];  // the name as the reports print it, padded with blanks
   int sites = 0;
@@ -150,6 +175,7 @@ struct VariableResult {
   OwnFiles files;                // command-line mode
   TooSmall too_small = TooSmall::no;  // command-line mode
   RobustDetail detail;           // command-line mode
+  DesignFacts design;            // command-line mode
 };
 
 }  // namespace velmaro

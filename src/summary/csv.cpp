@@ -38,7 +38,10 @@ std::string summary_csv(const TableSummary& s) {
   out += ",fit_for_purpose";
   for (const DoubleColumn& c : interval_columns) (out += ',') += c.name;
   for (const DoubleColumn& c : bootstrap_columns) (out += ',') += c.name;
-  out += ",bootstrap_replicates,bootstrap_seed,notes\n";
+  out += ",bootstrap_replicates,bootstrap_seed,notes";
+  // The design's columns, after every other (readers of the columns
+  // before them are not disturbed).
+  out += ",design,sites_used,values_used,k1,k2,k3\n";
 
   // 2. One row a variable.
   for (std::size_t i = 0; i < s.results.size(); ++i) {
@@ -85,6 +88,12 @@ std::string summary_csv(const TableSummary& s) {
       joined += note;
     }
     (out += ',') += csv_field(joined);
+    (out += ',') += design_name(v.design);
+    (out += ',') += integer_text(v.design.sites_used);
+    (out += ',') += integer_text(v.design.values_used);
+    double_cell(out += ',', v.design.k1);
+    double_cell(out += ',', v.design.k2);
+    double_cell(out += ',', v.design.k3);
     out += '\n';
   }
   return out;

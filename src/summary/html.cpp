@@ -25,6 +25,7 @@ body{margin:0;color:var(--ink);background:#fff;font:14px/1.5 system-ui,"Segoe UI
 a{color:#005a8c}
 h1{font-size:25px;line-height:1.25;margin:2px 0 18px}
 h2{font-size:19px;margin:0 0 2px;overflow-wrap:anywhere}
+.design{font-size:13px;font-weight:400;color:var(--mut,#555);margin-left:8px}
 .kicker{margin:0;font-size:12px;font-weight:600;letter-spacing:.08em;text-transform:uppercase;color:var(--rob)}
 header{border-bottom:2px solid var(--ink);padding-bottom:20px}
 dl.run{display:grid;grid-template-columns:repeat(3,minmax(0,1fr));gap:10px 28px;margin:0 0 18px}
@@ -709,6 +710,8 @@ std::string report_html(const TableSummary& s) {
   const std::string p = shortest(s.p);
 
   // 7. The head: what the page is, the run, the reading guide.
+  bool other_designs = false;
+  for (const VariableResult& v : s.results) other_designs = other_designs || !v.design.whole;
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
          "style-src 'unsafe-inline'\">\n"
@@ -761,6 +764,19 @@ std::string report_html(const TableSummary& s) {
          "Ramsey, Thompson and Hale, 1992, for geochemical surveys: it applies where the variance between "
          "sites is the signal of interest, as in mapping; set the limit with --fit-share). Figures show " +
          integer_text(s.digits) + " significant digits; summary.csv holds every digit.</p>\n";
+  if (other_designs)
+    out += "<p class=\"guide\"><b>Designs.</b> Each variable\u2019s heading says the design its values make. "
+           "With two samples of two analyses at every site the analyses are the program\u2019s own, as in the "
+           "balanced design of the guides. With b samples of r analyses at every site (an extended balanced design) "
+           "they are the same analyses with those counts. A site where only one sample is analysed twice (three "
+           "values: S1A1, S1A2, S2A1) saves a third of the extra analyses; tables of such sites, alone or mixed "
+           "with sites of four values (unbalanced), go through the general estimators: the ANOVA-type estimators "
+           "of the nested random model (Searle, 1971) with the coefficients k1, k2, k3 of the expected mean "
+           "squares, and the robust estimator written as Huber equations with each difference standardised by "
+           "its own variance; their intervals are approximate where three- and four-value sites mix. Duplicate "
+           "samples analysed once each give the measurement SD only: its sampling and analytical parts are not "
+           "told apart unless the laboratory\u2019s repeatability SD is given (--analytical-sd). A site where "
+           "fewer than two samples hold a value is left out of that variable, with a note.</p>\n";
   if (!s.table_notes.empty()) {
     out += "<ul class=\"notes\">";
     for (const std::string& n : s.table_notes) {
@@ -809,10 +825,25 @@ std::string report_html(const TableSummary& s) {
     out += "<section class=\"var\" id=\"v" + std::to_string(i + 1) + "\">\n<h2><span class=\"no\">" +
            std::to_string(i + 1) + "</span>";
     name_html(out, variable_name(s, i));
-    out += "</h2>\n<p class=\"sub\">" + std::to_string(v.sites) + (v.sites == 1 ? " site" : " sites") +
+    // The design in the heading where the table's variables are not all
+    // two samples of two analyses at every site (the reading guide says
+    // that they are, otherwise).
+    std::string of_table;
+    if (other_designs) {
+      out += "<small class=\"design\">" + design_words(v.design) + "</small>";
+      if (v.design.sites_used != v.design.sites_in_table) of_table = " of " + integer_text(v.design.sites_in_table);
+    }
+    out += "</h2>\n<p class=\"sub\">" + std::to_string(v.sites) + of_table + (v.sites == 1 ? " site" : " sites") +
            " \u00b7 k = " + shortest(v.cf) + " \u00b7 P = " + shortest(v.cl) + " % \u00b7 robust U\u2032 <b>" +
            significant(v.robust.urel[2], s.digits) + " %</b> \u00b7 classical U\u2032 " +
-           significant(v.classical.urel[2], s.digits) + " %</p>\n";
+           significant(v.classical.urel[2], s.digits) + " %";
+    // The values the design used and its coefficients of the expected mean
+    // squares, as summary.csv's last columns give them.
+    if (other_designs)
+      out += " \u00b7 " + integer_text(v.design.values_used) + " values \u00b7 k1 = " +
+             significant(v.design.k1, s.digits) + ", k2 = " + significant(v.design.k2, s.digits) +
+             ", k3 = " + significant(v.design.k3, s.digits);
+    out += "</p>\n";
     if (!all_notes[i].empty()) {
       out += "<ul class=\"notes\">";
       for (const std::string& n : all_notes[i]) {

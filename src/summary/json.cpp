@@ -200,6 +200,22 @@ Json variable(const std::string& name, const VariableResult& v, float fit_share)
   const std::string_view fit = fitness_text(fitness(v, fit_share));
   j["fit_for_purpose"] = fit.empty() ? Json(nullptr) : Json(std::string(fit));
   j["notes"] = notes(v);
+
+  // 6. The design: what the values make, and the sites and values used.
+  Json& d = j["design"];
+  d["name"] = design_name(v.design);
+  d["samples"] = v.design.samples;
+  d["analyses"] = v.design.kind == DesignKind::unbalanced ? Json(nullptr) : Json(v.design.analyses);
+  d["sites_in_table"] = v.design.sites_in_table;
+  d["sites_used"] = v.design.sites_used;
+  d["values_used"] = v.design.values_used;
+  d["k1"] = number(v.design.k1);
+  d["k2"] = number(v.design.k2);
+  d["k3"] = number(v.design.k3);
+  d["general_estimators"] = v.design.general;
+  Json left = Json::array();
+  for (const std::string& n : v.design.left_out) left.push_back(utf8_clean(n));
+  d["left_out"] = std::move(left);
   return j;
 }
 

@@ -41,6 +41,28 @@ void add_too_small(const VariableResult& v, std::vector<std::string>& out) {
   }
 }
 
+void add_design(const VariableResult& v, std::vector<std::string>& out) {
+  const DesignFacts& d = v.design;
+  if (d.whole) return;
+  if (!d.left_out.empty()) {
+    std::string names;
+    for (std::size_t k = 0; k < d.left_out.size() && k < 20; ++k) names += (k ? ", " : "") + utf8_clean(d.left_out[k]);
+    if (d.left_out.size() > 20) names += " and " + integer_text(static_cast<long>(d.left_out.size() - 20)) + " more";
+    out.push_back(count_of(static_cast<int>(d.left_out.size()), "site", "sites") +
+                  " left out, fewer than two samples holding a value: " + names);
+  }
+  if (d.kind == DesignKind::duplicates) {
+    if (d.parts_told_apart)
+      out.push_back("duplicate samples only: the analytical SD " + shortest(d.analytical_sd) +
+                    " is the laboratory's (--analytical-sd), the sampling SD the rest of the measurement SD");
+    else
+      out.push_back("duplicate samples only: the sampling and analytical parts are not told apart (not a number); "
+                    "--analytical-sd gives the laboratory's repeatability SD");
+  }
+  if (d.kind == DesignKind::unbalanced && d.mixed)
+    out.push_back("sites of three and of four values: the classical intervals are approximate");
+}
+
 // Whether a stem is the combined file's, "results", in any letter case.
 bool combined_file_stem(std::string_view stem) {
   constexpr std::string_view combined = "results";
@@ -123,10 +145,35 @@ std::vector<std::string> notes(const VariableResult& v) {
                     rounded(v.intervals.sd_sampling.lo, 3) + " to " +
                     rounded(v.intervals.sd_sampling.hi, 3) + ": compatible with zero");
   }
-  // 7. The variable's own files, when they were kept apart from another
+  // 7. The design, where it is not the whole table's 2 x 2.
+  add_design(v, out);
+  // 8. The variable's own files, when they were kept apart from another
   //    file's.
   add_files(v, out);
   return out;
+}
+
+std::string design_name(const DesignFacts& d) {
+  switch (d.kind) {
+    case DesignKind::balanced: return "balanced 2x2";
+    case DesignKind::extended: return "extended " + integer_text(d.samples) + "x" + integer_text(d.analyses);
+    case DesignKind::unbalanced: return "unbalanced";
+    case DesignKind::duplicates: return "duplicates";
+  }
+  return {};
+}
+
+std::string design_words(const DesignFacts& d) {
+  switch (d.kind) {
+    case DesignKind::balanced: return "2 samples \u00d7 2 analyses a site";
+    case DesignKind::extended:
+      return integer_text(d.samples) + " samples \u00d7 " + integer_text(d.analyses) + " analyses a site";
+    case DesignKind::unbalanced:
+      return std::string("unbalanced: 2 samples a site, one or both analysed twice") +
+             (d.mixed ? " (sites of 3 and of 4 values)" : " (3 values a site)");
+    case DesignKind::duplicates: return "duplicate samples only: 2 samples a site, each analysed once";
+  }
+  return {};
 }
 
 std::vector<std::string> console_notes(const VariableResult& v) {

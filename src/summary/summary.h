@@ -60,6 +60,13 @@ std::string variable_name(const TableSummary& s, std::size_t i);
 //    stem cu (letter case aside)"
 std::vector<std::string> notes(const VariableResult& v);
 
+// The design as summary.csv, JSON and the report name it: "balanced 2x2",
+// "extended 3x2" (b samples x r analyses), "unbalanced", "duplicates".
+std::string design_name(const DesignFacts& d);
+// The design in words for the report's headings: "2 samples x 2 analyses
+// a site", "2 samples of 1 or 2 analyses a site (3 to 4 values)", ...
+std::string design_words(const DesignFacts& d);
+
 // The notes that the console summary shows too: values too small for single
 // precision, and files kept apart.
 std::vector<std::string> console_notes(const VariableResult& v);

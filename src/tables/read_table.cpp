@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/worker.h"
+#include "tables/designs.h"
 
 #include "record/capacities.h"
 #include "report/number.h"
@@ -204,24 +205,22 @@ bool is_analysis_title(std::string_view t) {
   return title_in(t, {"analysis", "replicate", "rep", "run", "analysis no", "replicate no"});
 }
 
-int wide_position(std::string_view title, std::string& name) {
+bool wide_place(std::string_view title, std::string& name, int& sample, int& analysis) {
   const std::string_view t = trim_blanks(title);
-  int found = 0;
+  bool found = false;
   std::size_t at = 0;
   for (std::size_t i = 0; i + 4 <= t.size(); ++i) {
     if (i > 0 && alnum(t[i - 1])) continue;
     if (i + 4 < t.size() && alnum(t[i + 4])) continue;
-    for (int k = 0; k < 4; ++k) {
-      bool same = true;
-      for (std::size_t m = 0; m < 4; ++m) same = same && lower(t[i + m]) == position_tags[k][m];
-      if (same) {
-        if (found != 0) return 0;
-        found = k + 1;
-        at = i;
-      }
-    }
+    if (lower(t[i]) != 's' || lower(t[i + 2]) != 'a') continue;
+    if (t[i + 1] < '1' || t[i + 1] > '5' || t[i + 3] < '1' || t[i + 3] > '5') continue;
+    if (found) return false;
+    found = true;
+    at = i;
+    sample = t[i + 1] - '0';
+    analysis = t[i + 3] - '0';
   }
-  if (found == 0) return 0;
+  if (!found) return false;
   std::string_view before = t.substr(0, at);
   std::string_view after = t.substr(at + 4);
   const auto joint = [](char c) { return c == ' ' || c == '_' || c == '.' || c == '-' || c == '\t'; };
@@ -230,7 +229,16 @@ int wide_position(std::string_view title, std::string& name) {
   name = std::string(before);
   if (!before.empty() && !after.empty()) name += ' ';
   name += after;
-  return found;
+  return true;
+}
+
+int wide_position(std::string_view title, std::string& name) {
+  int j = 0;
+  int k = 0;
+  std::string n;
+  if (!wide_place(title, n, j, k) || j > 2 || k > 2) return 0;
+  name = n;
+  return (j - 1) * 2 + k;
 }
 
 bool cell_value(std::string_view cell, char decimal, float& value, FlagKeeper& flags) {
@@ -269,6 +277,7 @@ struct Plan {
   int sample = -1;    // long only
   int analysis = -1;  // long only
   std::vector<int> cands;  // columns converted, in the header's order
+  std::string_view missing;  // a cell's text that holds no value; empty: none
 };
 
 // A cell that is not a value: row (of its part) and candidate, its text.
@@ -338,6 +347,11 @@ void read_part(Part& part, const Plan& plan) {
         part.has_value[k] = 1;
       } else {
         const std::string_view t = trim_blanks(cell);
+        if (t.empty() || (!plan.missing.empty() && t == plan.missing)) {
+          // No value here: the design of the variable says what follows.
+          part.values.push_back(absent_value());
+          continue;
+        }
         if (below_limit(t) || grouped(t, other)) part.has_limit[k] = 1;
         part.bad.push_back({r, static_cast<std::int32_t>(k), t});
         x = 0.0f;
@@ -509,7 +523,9 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   std::vector<std::string> wide_name(raw_columns);
   bool any_position = false;
   for (std::size_t c = 0; c < raw_columns; ++c) {
-    position[c] = wide_position(titles[c], wide_name[c]);
+    int j = 0;
+    int k = 0;
+    if (wide_place(titles[c], wide_name[c], j, k)) position[c] = (j - 1) * 5 + k;
     any_position = any_position || position[c] != 0;
   }
   const auto named = [&](const std::string& given, bool (*is)(std::string_view), int& col) -> bool {
@@ -573,6 +589,7 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   plan.separator = out.separator;
   plan.decimal = decimal;
   plan.site = site;
+  plan.missing = trim_blanks(choice.missing);
   if (layout == Layout::long_rows) {
     plan.sample = sample;
     plan.analysis = analysis;
@@ -644,9 +661,15 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   // 9. The variables: a column of no value and no limit is text, passed
   //    over; --variables picks and orders them, by name as written or in
   //    any case. Per variable its candidate at each position.
+  // Places on a grid of 5 samples x 5 analyses, (j - 1) 5 + k - 1.
   struct Variable {
     std::string name;
-    std::array<int, 4> cand{-1, -1, -1, -1};
+    std::array<int, 25> cand;
+  };
+  const auto every = [](int c) {
+    std::array<int, 25> a;
+    a.fill(c);
+    return a;
   };
   std::vector<Variable> vars;
   if (layout == Layout::wide) {
@@ -656,7 +679,7 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
       auto it = std::find_if(vars.begin(), vars.end(),
                              [&](const Variable& v) { return normal_title(v.name) == normal_title(name); });
       if (it == vars.end()) {
-        vars.push_back({name, {-1, -1, -1, -1}});
+        vars.push_back({name, every(-1)});
         it = vars.end() - 1;
       }
       int& slot = it->cand[static_cast<std::size_t>(position[c] - 1)];
@@ -665,19 +688,11 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
                          {titles[static_cast<std::size_t>(plan.cands[static_cast<std::size_t>(slot)])], titles[c]});
       slot = cand_of[c];
     }
-    for (const Variable& v : vars)
-      for (int k = 0; k < 4; ++k)
-        if (v.cand[static_cast<std::size_t>(k)] < 0) {
-          std::vector<std::string> have;
-          for (const int m : v.cand)
-            if (m >= 0) have.push_back(titles[static_cast<std::size_t>(plan.cands[static_cast<std::size_t>(m)])]);
-          return fail_with(out, TableFault::wide_positions, v.name, have);
-        }
   } else {
     for (std::size_t k = 0; k < plan.cands.size(); ++k) {
       if (choice.variables.empty() && !p0.has_value[k] && !p0.has_limit[k]) continue;
       const int c = static_cast<int>(k);
-      vars.push_back({titles[static_cast<std::size_t>(plan.cands[k])], {c, c, c, c}});
+      vars.push_back({titles[static_cast<std::size_t>(plan.cands[k])], every(c)});
     }
   }
   if (!choice.variables.empty()) {
@@ -706,6 +721,7 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   std::vector<bool> cand_used(plan.cands.size(), false);
   for (const Variable& v : vars)
     for (const int k : v.cand) {
+      if (k < 0) continue;
       cand_used[static_cast<std::size_t>(k)] = true;
       used[static_cast<std::size_t>(plan.cands[static_cast<std::size_t>(k)])] = true;
     }
@@ -750,13 +766,24 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
       for (std::size_t k = 0; k < 4; ++k) rows.push_back(static_cast<std::uint32_t>(r + k));
     }
   } else if (layout == Layout::wide) {
+    // The grid: as many samples and analyses as the titles number.
+    out.samples = 2;
+    out.analyses = 2;
+    for (const Variable& v : vars)
+      for (std::size_t g = 0; g < 25; ++g)
+        if (v.cand[g] >= 0) {
+          out.samples = std::max(out.samples, static_cast<int>(g / 5) + 1);
+          out.analyses = std::max(out.analyses, static_cast<int>(g % 5) + 1);
+        }
+    const std::size_t n = static_cast<std::size_t>(out.positions());
     for (std::size_t r = 0; r < nrows; ++r) {
       out.sites.emplace_back(p0.site[r]);
-      for (int k = 0; k < 4; ++k) rows.push_back(static_cast<std::uint32_t>(r));
+      for (std::size_t k = 0; k < n; ++k) rows.push_back(static_cast<std::uint32_t>(r));
     }
   } else {
-    // The two labels of the sample and of the analysis column.
-    std::string labels[2][2];
+    // The labels of the sample and of the analysis column: 2 to 5 each,
+    // in their order.
+    std::vector<std::string> labels[2];
     const std::vector<std::string_view>* of[2] = {&p0.sample, &p0.analysis};
     const int cols[2] = {sample, analysis};
     for (int k = 0; k < 2; ++k) {
@@ -767,35 +794,47 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
           if (distinct.size() > 20) break;
         }
       }
-      if (distinct.size() != 2 || distinct[0].empty() || distinct[1].empty())
+      bool empty_label = false;
+      for (const std::string& d : distinct) empty_label = empty_label || d.empty();
+      if (distinct.size() < 2 || distinct.size() > 5 || empty_label)
         return fail_with(out, TableFault::labels, titles[static_cast<std::size_t>(cols[k])], distinct);
-      if (label_before(distinct[1], distinct[0])) std::swap(distinct[0], distinct[1]);
-      labels[k][0] = distinct[0];
-      labels[k][1] = distinct[1];
+      std::stable_sort(distinct.begin(), distinct.end(), label_before);
+      labels[k] = std::move(distinct);
     }
+    out.samples = static_cast<int>(labels[0].size());
+    out.analyses = static_cast<int>(labels[1].size());
+    const std::size_t n = static_cast<std::size_t>(out.positions());
+    const auto rank = [](const std::vector<std::string>& l, std::string_view t) {
+      std::size_t m = 0;
+      while (m + 1 < l.size() && l[m] != t) ++m;
+      return m;
+    };
     std::unordered_map<std::string_view, std::size_t> index;
-    std::vector<std::array<int, 4>> held;
+    std::vector<std::array<int, 25>> held;
     for (std::size_t r = 0; r < nrows; ++r) {
       auto [it, fresh] = index.try_emplace(p0.site[r], out.sites.size());
       if (fresh) {
         out.sites.emplace_back(p0.site[r]);
-        held.push_back({0, 0, 0, 0});
-        for (int k = 0; k < 4; ++k) rows.push_back(0);
+        held.emplace_back();
+        held.back().fill(0);
+        for (std::size_t k = 0; k < n; ++k) rows.push_back(no_place);
       }
-      const int p = (p0.sample[r] == labels[0][0] ? 0 : 2) + (p0.analysis[r] == labels[1][0] ? 0 : 1);
-      ++held[it->second][static_cast<std::size_t>(p)];
-      rows[it->second * 4 + static_cast<std::size_t>(p)] = static_cast<std::uint32_t>(r);
+      const std::size_t p = rank(labels[0], p0.sample[r]) * labels[1].size() + rank(labels[1], p0.analysis[r]);
+      ++held[it->second][p];
+      rows[it->second * n + p] = static_cast<std::uint32_t>(r);
     }
+    // A position of a site given twice is refused; one not given holds no
+    // value of any variable.
     if (bad.empty()) {
       long wrong = 0;
       std::size_t first_wrong = 0;
       for (std::size_t i = held.size(); i-- > 0;)
-        if (held[i] != std::array<int, 4>{1, 1, 1, 1}) {
+        if (*std::max_element(held[i].begin(), held[i].end()) > 1) {
           ++wrong;
           first_wrong = i;
         }
       if (wrong > 0) {
-        for (int p = 0; p < 4; ++p) out.lines.push_back(held[first_wrong][static_cast<std::size_t>(p)]);
+        for (std::size_t p = 0; p < n; ++p) out.lines.push_back(held[first_wrong][p]);
         out.count = wrong;
         return fail_with(out, TableFault::site_rows, out.sites[first_wrong]);
       }
@@ -827,8 +866,15 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   out.stride = plan.cands.size();
   out.rows = std::move(rows);
   for (const Variable& v : vars)
-    for (const int k : v.cand) out.cands.push_back(static_cast<std::uint32_t>(k));
+    for (int j = 0; j < out.samples; ++j)
+      for (int k = 0; k < out.analyses; ++k) {
+        const int c = v.cand[static_cast<std::size_t>(j * 5 + k)];
+        out.cands.push_back(c < 0 ? no_place : static_cast<std::uint32_t>(c));
+      }
   out.values = std::move(p0.values);
+
+  // 14. Each variable's design.
+  find_designs(out, p0.line);
 }
 
 }  // namespace velmaro

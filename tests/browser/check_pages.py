@@ -70,7 +70,7 @@ class Dom(html.parser.HTMLParser):
         self.hrefs = []
         self.stack = []
         self.current = None   # the section being read
-        self.in_h2 = self.in_li = self.in_no = False
+        self.in_h2 = self.in_li = self.in_no = self.in_design = False
         self.text = ""
 
     def handle_starttag(self, tag, attrs):
@@ -92,6 +92,8 @@ class Dom(html.parser.HTMLParser):
                 self.in_h2 = True
             if tag == "span" and a.get("class") == "no":
                 self.in_no = True
+            if tag == "small" and a.get("class") == "design":
+                self.in_design = True
             if tag == "li":
                 self.in_li, self.text = True, ""
 
@@ -102,6 +104,8 @@ class Dom(html.parser.HTMLParser):
             self.in_h2 = False
         if tag == "span":
             self.in_no = False
+        if tag == "small":
+            self.in_design = False
         if tag == "li" and self.in_li and self.current is not None:
             self.current["notes"].append(self.text)
             self.in_li = False
@@ -110,7 +114,7 @@ class Dom(html.parser.HTMLParser):
         if self.current is None:
             return
         self.current["texts"].append(data.strip())
-        if self.in_h2 and not self.in_no:
+        if self.in_h2 and not self.in_no and not self.in_design:
             self.current["h2"] += data
         if self.in_li:
             self.text += data
@@ -182,7 +186,10 @@ def check_page(folder, label):
         ends = set()
         for text in sec["texts"]:
             ends.update(text.split(" \u2013 "))
-        for column, cell in zip(header[4:-3], row[4:-3]):
+        # The figures up to the bootstrap's counts (the notes and the
+        # design's columns after them are checked on their own).
+        last = header.index("bootstrap_replicates")
+        for column, cell in zip(header[4:last], row[4:last]):
             if cell == "" or column.startswith("bootstrap_"):
                 continue
             shown = {"inf": "Infinity", "-inf": "-Infinity"}.get(cell, cell)

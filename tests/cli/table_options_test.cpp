@@ -63,8 +63,8 @@ TEST(TableMessages, LineAndRefusals) {
   EXPECT_EQ(lines[21], "  and 4 more");
   EXPECT_NE(lines[22].find("--variables"), std::string::npos);
 
-  read_table("Site,Sample,Rep,Cu\nP,1,1,1\nP,1,2,1\nP,2,1,1\n", {}, t);
-  EXPECT_EQ(table_refusal_lines("t.csv", t)[0], "t.csv: refused: site \"P\" has S1A1 1 row, S1A2 1 row, S2A1 1 row, S2A2 missing");
+  read_table("Site,Sample,Rep,Cu\nP,1,1,1\nP,1,2,1\nP,2,1,1\nP,1,1,2\n", {}, t);
+  EXPECT_EQ(table_refusal_lines("t.csv", t)[0], "t.csv: refused: site \"P\" has S1A1 2 rows, S1A2 1 row, S2A1 1 row, S2A2 missing");
 }
 
 }  // namespace

@@ -540,9 +540,10 @@ def layouts(program, work):
         if enc == 'cp1252':
             # The table's note on its conversion, after every row's notes.
             note = 'the table is not UTF-8: its text was read as Windows-1252 and converted to UTF-8'
-            if any(note not in r[-1] for r in rows[1:]) or b'(converted to UTF-8)' not in c.stdout:
+            n = rows[0].index('notes')
+            if any(note not in r[n] for r in rows[1:]) or b'(converted to UTF-8)' not in c.stdout:
                 diffs.append('%s: no note of the conversion' % what)
-            rows = [r[:-1] + [r[-1].replace('; ' + note, '').replace(note, '')] for r in rows]
+            rows = [r[:n] + [r[n].replace('; ' + note, '').replace(note, '')] + r[n + 1:] for r in rows]
         if rows != want_rows:
             diffs.append('%s: summary.csv figures differ' % what)
     return diffs

@@ -43,9 +43,9 @@ constexpr const char* header =
     "r_sd_measurement_lo,r_sd_measurement_hi,r_urel_measurement_lo,r_urel_measurement_hi,"
     "r_share_geochemical_lo,r_share_geochemical_hi,r_share_sampling_lo,r_share_sampling_hi,"
     "r_share_analytical_lo,r_share_analytical_hi,bootstrap_replicates,bootstrap_seed,"
-    "notes\n";
+    "notes,design,sites_used,values_used,k1,k2,k3\n";
 
-constexpr std::size_t column_count = 76;
+constexpr std::size_t column_count = 82;
 
 // A record whose every figure is `x`.
 VariableResult filled(float x) {

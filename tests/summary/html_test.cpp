@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -79,7 +81,11 @@ TEST(ReportHtml, ASectionAVariableWithItsCsvFigures) {
     ASSERT_FALSE(sec.empty());
     EXPECT_NE(sec.find(html_text(variable_name(s, i - 1))), std::string::npos);
     EXPECT_NE(html.find("<a href=\"#v" + std::to_string(i) + "\">"), std::string::npos);
-    for (std::size_t c = 4; c + 1 < rows[0].size(); ++c) {
+    // Every figure before the notes (the design's columns after them are
+    // the design's, checked with the designs).
+    const std::size_t notes_column =
+        static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), "notes") - rows[0].begin());
+    for (std::size_t c = 4; c < notes_column; ++c) {
       const std::string& column = rows[0][c];
       const std::string& cell = rows[i][c];
       if (cell.empty() || column.rfind("bootstrap_", 0) == 0) continue;

@@ -225,7 +225,9 @@ TEST(ReadTable, LongLabelsOfEachKind) {
   }
 }
 
-TEST(ReadTable, LongSiteWithARowMissingOrTwiceIsRefusedByName) {
+// A row missing is a value that does not exist (tables/designs_test.cpp);
+// a row twice is refused.
+TEST(ReadTable, LongSiteWithARowTwiceIsRefusedByName) {
   const std::string head = "Site,Sample,Analysis,Cu\n";
   const std::string good = "S7,1,1,1\nS7,1,2,2\nS7,2,1,3\nS7,2,2,4\n";
   struct Case {
@@ -233,7 +235,7 @@ TEST(ReadTable, LongSiteWithARowMissingOrTwiceIsRefusedByName) {
     std::vector<long> held;
   };
   const Case cases[] = {
-      {good + "S8,1,1,1\nS8,1,2,2\nS8,2,1,3\n", {1, 1, 1, 0}},
+      {good + "S8,1,1,1\nS8,1,2,2\nS8,2,1,3\nS8,1,1,5\n", {2, 1, 1, 0}},
       {good + "S8,1,1,1\nS8,1,2,2\nS8,2,1,3\nS8,2,2,4\nS8,1,1,5\n", {2, 1, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -271,10 +273,10 @@ TEST(ReadTable, RealWorldTables) {
       {"a text column passed over", "Cu,Date,Pb,Site\n1.5,2023-04-01,2,S1\n1.6,x,2,S1\n1.7,y,2,S1\n1.8,z,2,S1\n", {}, TableFault::none, {"Cu", "Pb"}, {"S1"}, 1.5f},
       {"site column first", "Site,Cu,Pb\nS1,1.5,2\nS1,1.6,2\nS1,1.7,2\nS1,1.8,2\n", {}, TableFault::none, {"Cu", "Pb"}, {"S1"}, 1.5f},
       {"eleven-digit laboratory numbers as text", "Cu,Site\n1,20230415001\n2,20230415001\n3,20230415001\n4,20230415002\n", {}, TableFault::site_names, {}, {}, 0.0f},
-      {"--variables picks and orders", "Cu,Pb,Zn,Site\n1,2,3,S\n1,2,3,S\n1,2,3,S\n1,2,3,S\n", {Layout::found, "", "", "", "", {"Zn", "cu"}, 0, 0}, TableFault::none, {"Zn", "Cu"}, {"S"}, 3.0f},
-      {"wide with bare positions", "Site;S1A1;S1A2;S2A1;S2A2\nP1;1,5;2;3;4\n", {Layout::found, "", "", "", "Hg", {}, 0, 0}, TableFault::none, {"Hg"}, {"P1"}, 1.5f},
-      {"wide, titles of each form", "id,S1A1 Cu,cu.s1a2,Cu-S2A1,Cu_s2a2,Site\n1,1,2,3,4,P\n", {Layout::found, "Site", "", "", "", {}, 0, 0}, TableFault::none, {"Cu"}, {"P"}, 1.0f},
-      {"wide lacking a position", "Site,Cu_S1A1,Cu_S1A2,Cu_S2A1\nP,1,2,3\n", {}, TableFault::wide_positions, {}, {}, 0.0f},
+      {"--variables picks and orders", "Cu,Pb,Zn,Site\n1,2,3,S\n1,2,3,S\n1,2,3,S\n1,2,3,S\n", {Layout::found, "", "", "", "", {"Zn", "cu"}, 0, 0, ""}, TableFault::none, {"Zn", "Cu"}, {"S"}, 3.0f},
+      {"wide with bare positions", "Site;S1A1;S1A2;S2A1;S2A2\nP1;1,5;2;3;4\n", {Layout::found, "", "", "", "Hg", {}, 0, 0, ""}, TableFault::none, {"Hg"}, {"P1"}, 1.5f},
+      {"wide, titles of each form", "id,S1A1 Cu,cu.s1a2,Cu-S2A1,Cu_s2a2,Site\n1,1,2,3,4,P\n", {Layout::found, "Site", "", "", "", {}, 0, 0, ""}, TableFault::none, {"Cu"}, {"P"}, 1.0f},
+      {"wide with a position twice", "Site,Cu_S1A1,Cu_S1A2,Cu_S2A1,Cu.s2a1\nP,1,2,3,4\n", {}, TableFault::wide_positions, {}, {}, 0.0f},
       {"stacked rows not in fours", "Cu,Site\n1,S\n2,S\n3,S\n", {}, TableFault::row_count, {}, {}, 0.0f},
       {"a header alone", "Cu,Pb,Site\n", {}, TableFault::no_data_rows, {}, {}, 0.0f},
       {"lone CR line ends", "Cu,Pb,Site\r1,2,S\r1,2,S\r1,2,S\r1,2,S\r", {}, TableFault::none, {"Cu", "Pb"}, {"S"}, 1.0f},
@@ -283,8 +285,8 @@ TEST(ReadTable, RealWorldTables) {
       {"an empty file", "", {}, TableFault::no_header, {}, {}, 0.0f},
       {"both wide and long", "Site,Sample,Rep,Cu_S1A1\n", {}, TableFault::two_layouts, {}, {}, 0.0f},
       {"an unclosed quote", "Cu,Site\n\"1,S\n", {}, TableFault::unclosed_quote, {}, {}, 0.0f},
-      {"a missing --site column", "Cu,Site\n", {Layout::found, "Where", "", "", "", {}, 0, 0}, TableFault::column_not_found, {}, {}, 0.0f},
-      {"a missing --variables name", "Cu,Site\n1,S\n", {Layout::found, "", "", "", "", {"Pb"}, 0, 0}, TableFault::variable_not_found, {}, {}, 0.0f},
+      {"a missing --site column", "Cu,Site\n", {Layout::found, "Where", "", "", "", {}, 0, 0, ""}, TableFault::column_not_found, {}, {}, 0.0f},
+      {"a missing --variables name", "Cu,Site\n1,S\n", {Layout::found, "", "", "", "", {"Pb"}, 0, 0, ""}, TableFault::variable_not_found, {}, {}, 0.0f},
       {"long with three sample labels", "Site,Sample,Rep,Cu\nP,1,1,1\nP,2,1,1\nP,3,1,1\n", {}, TableFault::labels, {}, {}, 0.0f},
   };
   for (const Case& c : cases) {
@@ -333,16 +335,17 @@ TEST(ReadTable, DescriptionNamesWhatWasPassedOver) {
 
 TEST(ReadTable, CellsThatAreNotValuesAreEachNamed) {
   TableRead t;
+  // An empty cell is a value that does not exist, not a fault.
   read_table("Cu;Pb;Site\n<0,5;1,5;S\nn.d.;1;S\n;1;S\n1.234,5;1;S\n", {}, t);
   ASSERT_EQ(t.fault, TableFault::bad_cells);
-  ASSERT_EQ(t.bad.size(), 4u);
-  const BadCell::Kind kinds[] = {BadCell::Kind::below_limit, BadCell::Kind::below_limit, BadCell::Kind::empty,
-                                 BadCell::Kind::thousands};
-  const char* texts[] = {"<0,5", "n.d.", "", "1.234,5"};
-  for (int k = 0; k < 4; ++k) {
+  ASSERT_EQ(t.bad.size(), 3u);
+  const BadCell::Kind kinds[] = {BadCell::Kind::below_limit, BadCell::Kind::below_limit, BadCell::Kind::thousands};
+  const char* texts[] = {"<0,5", "n.d.", "1.234,5"};
+  const long lines[] = {2, 3, 5};
+  for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(t.bad[static_cast<std::size_t>(k)].kind, kinds[k]);
-    EXPECT_EQ(t.bad[static_cast<std::size_t>(k)].line, k + 2);
+    EXPECT_EQ(t.bad[static_cast<std::size_t>(k)].line, lines[k]);
     EXPECT_EQ(t.bad[static_cast<std::size_t>(k)].column, "Cu");
     EXPECT_EQ(t.bad[static_cast<std::size_t>(k)].text, texts[k]);
   }
