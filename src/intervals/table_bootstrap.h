@@ -33,8 +33,9 @@ struct BootstrapStore;
 // tests compare this with).
 //
 // Memory: each worker holds one resampled design and the analyses of four
-// replicates (about 3 MB touched at 2000 sites); the variables in hand, at
-// most variables_in_hand, are kept as their values only. The workers'
+// replicates (about 2.5 MB touched at 2000 sites); the variables in hand, at
+// most variables_in_hand, are kept as their values, with the pieces of
+// their sites that every replicate shares (see the .cpp). The workers'
 // floating-point flags stay on their threads, and the calling thread's
 // flags are left as add and finish found them.
 class TableBootstrap {
