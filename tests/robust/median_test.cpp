@@ -174,6 +174,10 @@ TEST(Median, NaNGoesInFrontAndKeepsLaterValuesBeforeIt) {
       {"{1, nan_a, 2}: 2, nan_a, 1",                    {1, nan_a, 2},            nan_a},
       {"{nan_a, nan_b, 1}: 1, nan_b, nan_a",            {nan_a, nan_b, 1},        nan_b},
       {"{nan_b, 3, nan_a, 2, 1}: 1, 2, nan_a, 3, nan_b", {nan_b, 3, nan_a, 2, 1}, nan_a},
+      // Two values, the list of a sample pair: the NaN stands in front and
+      // the sum is that NaN, whichever comes first.
+      {"{1, nan_a}: nan_a, 1",                          {1, nan_a},               nan_a},
+      {"{nan_b, 1}: 1, nan_b",                          {nan_b, 1},               nan_b},
       // Even count, one NaN in the middle pair: the sum is that NaN.
       {"{4, nan_a, 3, 1}: 1, 3, nan_a, 4",              {4, nan_a, 3, 1},         nan_a},
       // Runs long enough for the selection: 1 to 9, NaN, 10 to 18, NaN,
