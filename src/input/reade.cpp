@@ -130,12 +130,10 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
         // The flags of its reads and logarithms are kept apart, and given
         // back only if they are taken (the task leaves none behind to
         // merge).
-        const unsigned before = fp_flags();
-        fp_clear();
-        h->taken = read_ahead(a, line_of, h->in, split, nlines, nvalues, h->line);
-        if (h->taken) take_logarithms(a, aln, ncol, split, nlines);
-        h->flags = fp_flags();
-        fp_restore(before);
+        h->flags = flags_of([&] {
+          h->taken = read_ahead(a, line_of, h->in, split, nlines, nvalues, h->line);
+          if (h->taken) take_logarithms(a, aln, ncol, split, nlines);
+        });
       });
     } else {
       split = 0;
@@ -149,11 +147,7 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
     // The first half's logarithms, while the second thread still works;
     // their flags are kept apart until the second half is read, so that a
     // read of it that fails ends the run with the flags it always had.
-    const unsigned before = fp_flags();
-    fp_clear();
-    take_logarithms(a, aln, ncol, 1, split - 1);
-    const unsigned first_logs = fp_flags();
-    fp_restore(before);
+    const unsigned first_logs = flags_of([&] { take_logarithms(a, aln, ncol, 1, split - 1); });
     // 2. The second half's values are what this reader would have read
     //    when it now stands where they began and each of their reads took
     //    one whole line of its own; else it reads them itself, as if they
@@ -161,12 +155,12 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
     //    The second thread took the logarithms of the values it read.
     ahead.join();
     if (half->taken && stands_at(input, middle)) {
-      fp_restore(fp_flags() | half->flags);
+      fp_add(half->flags);
     } else {
       read_lines(a, line_of, input, split, nlines, nvalues, line);
       take_logarithms(a, aln, ncol, split, nlines);
     }
-    fp_restore(fp_flags() | first_logs);
+    fp_add(first_logs);
   }
 
   // 4. The site check: the lowest failing site is reported.

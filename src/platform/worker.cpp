@@ -93,7 +93,7 @@ void Worker::join() {
   hold.unlock();
   delist_worker(this);
   enlisted_ = false;
-  fp_restore(fp_flags() | raised);
+  fp_add(raised);
 }
 
 void Worker::serve() {
@@ -104,9 +104,7 @@ void Worker::serve() {
     std::function<void()> task = std::move(task_);
     task_ = nullptr;
     hold.unlock();
-    fp_clear();
-    task();
-    const unsigned raised = fp_flags();
+    const unsigned raised = flags_of(task);
     hold.lock();
     flags_ = raised;
     busy_ = false;

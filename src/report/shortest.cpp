@@ -33,9 +33,8 @@ int shortest_of(char* out, int width, Float x, Bits exponent_mask, Bits fraction
     if ((b & fraction_mask) != 0) return copy(out, text_nan);
     return copy(out, negative ? text_minus_inf : text_inf);
   }
-  const unsigned flags = fp_flags();
+  const FlagKeeper keep;
   const std::to_chars_result r = std::to_chars(out, out + width, x);
-  fp_restore(flags);
   return static_cast<int>(r.ptr - out);
 }
 
@@ -71,11 +70,12 @@ std::string significant(double x, int digits) {
   // 2. The rounded digits and their exponent: d.ddde+XX.
   if (digits < 1) digits = 1;
   if (digits > 17) digits = 17;
-  const unsigned flags = fp_flags();
   char text[40];
-  const std::to_chars_result r =
-      std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, digits - 1);
-  fp_restore(flags);
+  std::to_chars_result r;
+  {
+    const FlagKeeper keep;
+    r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, digits - 1);
+  }
   const std::string_view all(text, static_cast<std::size_t>(r.ptr - text));
   const std::size_t e_at = all.find('e');
   int exponent = 0;

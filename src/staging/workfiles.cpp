@@ -1,7 +1,6 @@
 #include "staging/workfiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "platform/memory.h"
@@ -143,16 +142,16 @@ void printe(const Table& a, const Table& aln, int nsample, int ncol, const char*
   // While this thread writes a variable's lines, the second core formats
   // the next variable's lines part by part; this thread then takes the parts
   // that are left, so neither waits long for the other.
-  std::atomic<int> claimed{0};
-  const auto format_claimed = [&a, &aln, nsample, &claimed](int j, Ahead& lines) {
-    for (int part = claimed.fetch_add(1); part < parts; part = claimed.fetch_add(1))
-      format_part(a, aln, j, nsample, part, lines);
+  PartClaims claims;
+  const auto format_claimed = [&a, &aln, nsample, &claims](int j, Ahead& lines) {
+    for (int part; claims.claim(part);) format_part(a, aln, j, nsample, part, lines);
   };
   Worker formatter;
+  claims.reset(parts);
   if (ncol >= 1) format_claimed(1, ahead[0]);
   for (int j = 1; j <= ncol; ++j) {
     const int now = (j - 1) % 2;
-    claimed = 0;
+    claims.reset(parts);
     if (j < ncol) formatter.start([&format_claimed, j, now] { format_claimed(j + 1, ahead[1 - now]); });
     // 1. The name line, its first 20 characters, to both files.
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
