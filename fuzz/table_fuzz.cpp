@@ -157,7 +157,6 @@ void check_table(const std::vector<std::string>& lines, Open open_table, bool re
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  set_end_by_exception(true);
   quiet_standard_output();
   const char* tmp = std::getenv("TMPDIR");
   if (also_on_disk) {

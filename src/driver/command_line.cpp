@@ -334,7 +334,6 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
       // Each table ends its own run: an error or a refusal ends that table
       // only, and the next one is tried. The floating-point flags are not
       // reported here; each table starts with none.
-      set_end_by_exception(true);
       const Options& o = parsed.options;
       // One worker a processor the run may use, unless --threads says
       // otherwise; with one, the tasks of the main run's second thread are
@@ -349,7 +348,6 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
         status = std::max(status, analyse_one(r, o, workers, table, folder));
       }
       set_worker_threads(mode);
-      set_end_by_exception(false);
       fp_clear();
       break;
     }

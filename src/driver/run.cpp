@@ -1,5 +1,7 @@
 #include "driver/run.h"
 
+#include <new>
+
 #include "input/reade.h"
 #include "platform/fail.h"
 #include "platform/fpenv.h"
@@ -21,9 +23,8 @@ void ask_number(Console& console, Say question, float& value) {
 
 std::string_view file_name(const char* afile) { return without_trailing_blanks(afile, afile_length); }
 
-}  // namespace
 
-void run(Run& r) {
+void ask_and_analyse(Run& r) {
   fp_clear();
   open_console(r.console);
   Console& console = r.console;
@@ -45,11 +46,12 @@ void run(Run& r) {
   //    file: the run ends instead.
   if (name_too_long) fail(IoError::name_too_long, file_name(r.afile));
   open_in(r.input, file_name(r.afile));
-  analyse_table(r);
+  const int ended = analyse_table(r);
+  if (ended != 0) end_run(ended);
   flush(console.out);
 }
 
-void analyse_table(Run& r) {
+void analyse_steps(Run& r) {
   Console& console = r.console;
   // 7. The first pass.
   mark_input_table(r.input);
@@ -84,6 +86,33 @@ void analyse_table(Run& r) {
   // 15. The analysis of every variable.
   r.phase2.written = {&r.a2, &r.a2ln, 0};
   variable_loop(r.phase2, nsample, ncol, r.cf, r.cl);
+}
+
+}  // namespace
+
+int run(Run& r) {
+  try {
+    ask_and_analyse(r);
+    end_run(0);
+  } catch (const RunEnded& e) {
+    return e.status;
+  } catch (const std::bad_alloc&) {
+    // The run as a whole ends.
+    try {
+      fail_out_of_memory();
+    } catch (const RunEnded& e) {
+      return e.status;
+    }
+  }
+}
+
+int analyse_table(Run& r) {
+  try {
+    analyse_steps(r);
+    return 0;
+  } catch (const RunEnded& e) {
+    return e.status;
+  }
 }
 
 }  // namespace velmaro

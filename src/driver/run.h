@@ -36,14 +36,17 @@ struct Run {
   std::vector<double> analytical_sd;
 };
 
-// Asks the three questions, checks and stages the input table, then
-// analyses every variable. Ends the run itself after a failed check (status
-// 3) or an I/O error (status 1); returns after a complete run.
-void run(Run& r);
+// The dialogue: asks the three questions, checks and stages the input
+// table, then analyses every variable. Returns the status the process ends
+// with, the files flushed and closed: 0 after a complete run, 3 after a
+// failed check, 1 after an I/O error or when the memory ran out (the message
+// on standard error already).
+int run(Run& r);
 
 // Steps 7 to 15 on the input table open in r.input, with the answers in
 // r.cf and r.cl: checks and stages the table, then analyses every variable.
-// Ends the run the same ways.
-void analyse_table(Run& r);
+// Returns how the table ended, as run does; after an end other than 0 the
+// files are closed.
+int analyse_table(Run& r);
 
 }  // namespace velmaro

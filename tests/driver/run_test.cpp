@@ -66,7 +66,6 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
   fs::current_path(folder);
   static const char answers[] = "t.csv\n2\n95\n\n";
   set_console_source(answers, sizeof answers - 1);
-  set_end_by_exception(true);
   set_worker_threads(mode);
   Outcome o;
   if (capture) {
@@ -74,12 +73,7 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
     testing::internal::CaptureStderr();
   }
   fp_clear();
-  try {
-    run(run_data);
-    o.status = 0;
-  } catch (const RunEnded& e) {
-    o.status = e.status;
-  }
+  o.status = run(run_data);
   o.flags = fp_flags();
   if (capture) {
     o.out = testing::internal::GetCapturedStdout();

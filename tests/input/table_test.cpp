@@ -30,7 +30,6 @@ Fixture& fixture(const std::string& table, const std::string& answers = "\n") {
   open_memory(f.input, "table", f.table.data(), f.table.size());
   open_memory(f.console.in, "console", f.answers.data(), f.answers.size());
   open_console_out(f.console.out);
-  set_end_by_exception(true);
   return f;
 }
 

@@ -438,19 +438,11 @@ void run_case(const Case& c, Outcome& o) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   if (c.args.empty()) {
-    set_end_by_exception(true);
-    try {
-      run(run_data);
-      o.status = 0;
-    } catch (const RunEnded& e) {
-      o.status = e.status;
-    }
-    close_all();
+    o.status = run(run_data);
   } else {
     std::vector<std::string> args{"VELMARO4B_EN-64"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     o.status = run_command_line(run_data, args);
-    set_end_by_exception(true);
   }
   o.out = testing::internal::GetCapturedStdout();
   o.err = testing::internal::GetCapturedStderr();

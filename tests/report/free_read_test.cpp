@@ -322,7 +322,6 @@ TEST(FreeRead, OrFailEndsTheRunWithTheIoError) {
     int n;
   };
   const Case cases[] = {{"1 x", 2}, {"0*1", 1}, {"1", 2}};
-  set_end_by_exception(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Source src(c.text);
@@ -339,7 +338,6 @@ TEST(FreeRead, OrFailEndsTheRunWithTheIoError) {
   float v[2];
   read_free_or_fail(*good.in, v, 2);
   EXPECT_EQ(shown({v[0], v[1]}), shown({1, 2}));
-  set_end_by_exception(false);
 }
 
 }  // namespace
