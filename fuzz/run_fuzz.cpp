@@ -133,10 +133,10 @@ void run_once(const std::string& console, WorkerThreads threads, Left& left) {
     ::close(saved);
     left.complete = left.status == 0;
   } else {
-    set_console_source(console.data(), console.size());
+    run_data.console_source = {console.data(), console.size()};
     left.status = run(run_data);  // its files are closed, whichever way it ended
     left.complete = left.status == 0;
-    set_console_source(nullptr, 0);
+    run_data.console_source = {};
   }
   set_worker_threads(WorkerThreads::second_thread);
 }

@@ -26,7 +26,7 @@ std::string_view file_name(const char* afile) { return without_trailing_blanks(a
 
 void ask_and_analyse(Run& r) {
   fp_clear();
-  open_console(r.console);
+  open_console(r.console, r.console_source);
   Console& console = r.console;
 
   // 1-5. The three questions, then the waiting block.
@@ -55,7 +55,7 @@ void analyse_steps(Run& r) {
   Console& console = r.console;
   // 7. The first pass.
   mark_input_table(r.input);
-  first_pass(r.input, r.header, console);
+  first_pass(r.input, r.header, console, r.split_size);
   const int ncol = r.header.ncol;
   const int nsample = r.header.nsample;
 

@@ -1,6 +1,7 @@
 // The run driver: the dialogue and the order of the whole run.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "input/table.h"
@@ -18,6 +19,11 @@ constexpr int afile_length = 40;
 // static storage.
 struct Run {
   Console console;
+  // Where the dialogue's console reads its lines: standard input, or bytes
+  // in memory (tests, fuzzing).
+  ConsoleSource console_source;
+  // Tables of at least this many bytes are read in two halves at once.
+  std::uint64_t split_size = default_split_size;
   char afile[afile_length];  // the input file name as typed, padded with blanks
   float cf = 2.0f;           // coverage factor
   float cl = 95.0f;          // confidence level, in percent; only printed

@@ -434,7 +434,7 @@ Case load_case(const fs::path& dir) {
 Run run_data;
 
 void run_case(const Case& c, Outcome& o) {
-  set_console_source(c.console.data(), c.console.size());
+  run_data.console_source = {c.console.data(), c.console.size()};
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   if (c.args.empty()) {
@@ -446,7 +446,7 @@ void run_case(const Case& c, Outcome& o) {
   }
   o.out = testing::internal::GetCapturedStdout();
   o.err = testing::internal::GetCapturedStderr();
-  set_console_source(nullptr, 0);
+  run_data.console_source = {};
 }
 
 Outcome on_disk(const Case& c, const fs::path& work) {
@@ -581,7 +581,7 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
   };
   // Every table is read in two halves at once, the second by a reader of
   // its own opened again at the middle.
-  set_split_size(0);
+  run_data.split_size = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Case c;
@@ -607,7 +607,7 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
     for (const auto& [name, bytes] : disk.files)  // no folder of a run is left behind
       EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
   }
-  set_split_size(std::uint64_t{1} << 20);
+  run_data.split_size = default_split_size;
 }
 
 }  // namespace
