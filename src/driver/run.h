@@ -31,6 +31,7 @@ struct Run {
   TextOut anov, anovln;
   Header header;
   Table a2, a2ln;
+  ValueLines lines_ahead;  // the work files' value lines, formatted ahead
   // The stems of the variables' own files, one a variable in header order;
   // with keep_stems_apart (the command line) no two variables share files.
   std::vector<FileStem> stems;

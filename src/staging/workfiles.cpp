@@ -106,15 +106,6 @@ void printf(const std::vector<FileStem>& stems) {
 
 namespace {
 
-// A variable's value lines, formatted ahead of their writing: one variable
-// is written from one of the two while the next one's lines are formatted
-// into the other.
-struct Ahead {
-  char values[nd][value_line_width];
-  char logs[nd][value_line_width];
-};
-Ahead ahead[2];
-
 // Formats the lines of sites first..last of column j of t.
 void format_lines(const Table& t, int j, int first, int last, char (*lines)[value_line_width]) {
   for (int i = first; i <= last; ++i) {
@@ -138,7 +129,8 @@ void format_part(const Table& a, const Table& aln, int j, int nsample, int part,
 }  // namespace
 
 void printe(const Table& a, const Table& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln) {
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& lines_ahead) {
+  Ahead* const ahead = lines_ahead.lines;
   // While this thread writes a variable's lines, the second core formats
   // the next variable's lines part by part; this thread then takes the parts
   // that are left, so neither waits long for the other.
@@ -152,7 +144,7 @@ void printe(const Table& a, const Table& aln, int nsample, int ncol, const char*
   for (int j = 1; j <= ncol; ++j) {
     const int now = (j - 1) % 2;
     claims.reset(parts);
-    if (j < ncol) formatter.start([&format_claimed, j, now] { format_claimed(j + 1, ahead[1 - now]); });
+    if (j < ncol) formatter.start([&format_claimed, ahead, j, now] { format_claimed(j + 1, ahead[1 - now]); });
     // 1. The name line, its first 20 characters, to both files.
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
     put_line(anov, name);
@@ -169,7 +161,7 @@ void printe(const Table& a, const Table& aln, int nsample, int ncol, const char*
   }
   // The lines are formatted again for each variable before they are
   // written: their memory goes back to the system for the rest of the run.
-  release_pages(ahead, sizeof ahead);
+  release_pages(&lines_ahead, sizeof lines_ahead);
 }
 
 }  // namespace velmaro

@@ -82,9 +82,21 @@ OwnFiles own_files(const FileStem& s);
 // "X.TXT") and chart data file name (stem and "P.DAT").
 void printf(const std::vector<FileStem>& stems);
 
+// A variable's value lines, formatted ahead of their writing: one variable
+// is written from one of the two while the next one's lines are formatted
+// into the other. Large (544 KB): the run holds it, in static storage.
+struct Ahead {
+  char values[nd][value_line_width];
+  char logs[nd][value_line_width];
+};
+struct ValueLines {
+  Ahead lines[2];
+};
+
 // Writes every variable's name line and value lines to the two open work
-// files, in lockstep.
+// files, in lockstep, formatting them ahead in `lines_ahead`, whose memory
+// goes back to the system at the end.
 void printe(const Table& a, const Table& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln);
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& lines_ahead);
 
 }  // namespace velmaro
