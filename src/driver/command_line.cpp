@@ -187,8 +187,8 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   int status = 0;
   // The table as its reader reads it: refused, or shown on the console and
   // (with --check) no more.
-  static std::string bytes;
-  static TableRead read;
+  std::string& bytes = r.table_bytes;
+  TableRead& read = r.table_read;
   bool read_refused = false;
   // The end of the table's run, whichever way it ends: its files closed, its
   // own folder removed if it is still there, and the lines on the console.

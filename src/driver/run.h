@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "input/table.h"
@@ -41,6 +42,10 @@ struct Run {
   // hook, and --analytical-sd of each variable (NaN: none).
   DesignHook design_hook;
   std::vector<double> analytical_sd;
+  // The command line's table: its bytes while its reader reads them, and
+  // what the reader made of them (kept for the messages at its end).
+  std::string table_bytes;
+  TableRead table_read;
 };
 
 // The dialogue: asks the three questions, checks and stages the input
