@@ -16,6 +16,13 @@ namespace velmaro {
 
 constexpr int afile_length = 40;
 
+// The names of a table's variables as the staging takes them: the names
+// one after another, each ended by a comma at `ikoma[j]` (1-based).
+struct NameLine {
+  std::string text;
+  std::vector<int> ikoma;
+};
+
 // Everything a run hands from one step to the next. Large: it lives in
 // static storage.
 struct Run {
@@ -42,10 +49,12 @@ struct Run {
   // hook, and --analytical-sd of each variable (NaN: none).
   DesignHook design_hook;
   std::vector<double> analytical_sd;
+  DesignWork design_work;
   // The command line's table: its bytes while its reader reads them, and
   // what the reader made of them (kept for the messages at its end).
   std::string table_bytes;
   TableRead table_read;
+  NameLine names;  // its variables' names as the staging takes them
 };
 
 // The dialogue: asks the three questions, checks and stages the input
