@@ -47,9 +47,8 @@ void put_lines(std::FILE* to, const std::vector<std::string>& lines) {
   std::fflush(to);
 }
 
-// A summary file, through the I/O layer, into the output folder.
-void write_file(std::string_view name, const std::string& content) {
-  static TextOut out;
+// A summary file, through the I/O layer (by `out`), into the output folder.
+void write_file(TextOut& out, std::string_view name, const std::string& content) {
   open_out(out, name);
   put(out, content.data(), content.size());
   close_out(out);
@@ -264,7 +263,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     make_folders_above(final);
     partial = make_partial_folder(final);
     set_output_folder(partial);
-    write_file(results_marker, results_marker_text());
+    write_file(r.summary_out, results_marker, results_marker_text());
     r.analytical_sd.clear();
     for (const std::string& name : read.names) r.analytical_sd.push_back(analytical_sd_of(o, name));
     if (o.bootstrap > 0)
@@ -293,9 +292,10 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
       // In the table's separator and decimal mark, unless chosen; with a
       // comma between the fields the mark is a point.
       const char sep = o.summary_separator != 0 ? o.summary_separator : read.separator;
-      write_file("summary.csv", csv_in_style(summary_csv(summary), sep, sep == ',' ? '.' : read.decimal));
-      write_file("summary.json", summary_json(summary));
-      write_file("report.html", report_html(summary));
+      write_file(r.summary_out, "summary.csv",
+                 csv_in_style(summary_csv(summary), sep, sep == ',' ? '.' : read.decimal));
+      write_file(r.summary_out, "summary.json", summary_json(summary));
+      write_file(r.summary_out, "report.html", report_html(summary));
     }
     // Every file is closed before its folder is renamed.
     close_all();

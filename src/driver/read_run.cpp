@@ -93,7 +93,7 @@ void analyse_read_table(Run& r, TableRead& t) {
   std::vector<std::string_view> raw;
   for (int j = 1; j <= ncol; ++j) raw.push_back(raw_name(names.text.c_str(), names.ikoma.data(), j));
   r.stems = file_stems(raw, r.keep_stems_apart);
-  printf(r.stems);
+  printf(r.stems, r.control);
   printe(r.a2, r.a2ln, nsample, ncol, names.text.c_str(), names.ikoma.data(), r.anov, r.anovln,
          r.lines_ahead);
   close_out(r.anov);

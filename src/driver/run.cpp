@@ -77,7 +77,7 @@ void analyse_steps(Run& r) {
   std::vector<std::string_view> names;
   for (int j = 1; j <= ncol; ++j) names.push_back(raw_name(r.header.af, r.header.ikoma, j));
   r.stems = file_stems(names, r.keep_stems_apart);
-  printf(r.stems);
+  printf(r.stems, r.control);
   printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln, r.lines_ahead);
   close_out(r.anov);
   close_out(r.anovln);

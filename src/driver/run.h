@@ -37,6 +37,8 @@ struct Run {
   float cl = 95.0f;          // confidence level, in percent; only printed
   TextIn input;
   TextOut anov, anovln;
+  TextOut control;  // FILETP.CTL, the variables' file names
+  TextOut summary_out;  // the command line's summary files, one after another
   Header header;
   Table a2, a2ln;
   ValueLines lines_ahead;  // the work files' value lines, formatted ahead

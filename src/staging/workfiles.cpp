@@ -91,8 +91,7 @@ OwnFiles own_files(const FileStem& s) {
   return f;
 }
 
-void printf(const std::vector<FileStem>& stems) {
-  static TextOut control;
+void printf(const std::vector<FileStem>& stems, TextOut& control) {
   open_out(control, control_name);
   for (const FileStem& s : stems) {
     const std::string_view stem(s.text, static_cast<std::size_t>(s.length));

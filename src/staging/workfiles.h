@@ -79,8 +79,8 @@ std::vector<FileStem> file_stems(const std::vector<std::string_view>& raw, bool 
 OwnFiles own_files(const FileStem& s);
 
 // Writes "FILETP.CTL": for every variable its result file name (stem and
-// "X.TXT") and chart data file name (stem and "P.DAT").
-void printf(const std::vector<FileStem>& stems);
+// "X.TXT") and chart data file name (stem and "P.DAT"), through `control`.
+void printf(const std::vector<FileStem>& stems, TextOut& control);
 
 // A variable's value lines, formatted ahead of their writing: one variable
 // is written from one of the two while the next one's lines are formatted
