@@ -71,7 +71,7 @@ void analyse_steps(Run& r) {
   open_out(r.anov, anov_name);
   open_out(r.anovln, anovln_name);
   second_pass(r.input, r.header);
-  reade(r.a2, r.a2ln, nsample, ncol, r.input, console, &r.header.refusal, r.header.middle);
+  reade(r.a2, r.a2ln, r.read_room, nsample, ncol, r.input, console, &r.header.refusal, r.header.middle);
 
   // 12-14. Staging.
   std::vector<std::string_view> names;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/reade.h"
 #include "input/table.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -41,6 +42,7 @@ struct Run {
   TextOut summary_out;  // the command line's summary files, one after another
   Header header;
   Table a2, a2ln;
+  ReadRoom read_room;      // the value reader's lines
   ValueLines lines_ahead;  // the work files' value lines, formatted ahead
   // The stems of the variables' own files, one a variable in header order;
   // with keep_stems_apart (the command line) no two variables share files.

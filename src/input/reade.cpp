@@ -14,8 +14,7 @@ namespace velmaro {
 
 namespace {
 
-// The line each read ended in, by site and position, for the description of
-// a failed site check.
+// The line each read ended in, by site and position (ReadRoom).
 using LineOf = long[nd + 1][5];
 
 // Data line d (from 1) is line j of site i.
@@ -111,10 +110,10 @@ int first_failing_site(const Table& a, int nsample, int ncol) {
 
 }  // namespace
 
-void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& console,
-           Refusal* refusal, const LineMark& middle) {
-  static LineOf line_of;
-  static float line[md + 1];
+void reade(Table& a, Table& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
+           Console& console, Refusal* refusal, const LineMark& middle) {
+  LineOf& line_of = room.line_of;
+  float* const line = room.line;
   const int nvalues = ncol + 1;
   const long nlines = 4L * nsample;
   // 1. Every line's values, ncol + 1 of them. A large table is read in two
@@ -126,7 +125,7 @@ void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& 
   if (split != 0) {
     half = std::make_unique<SecondHalf>();
     if (open_again_at(half->in, input, middle)) {
-      ahead.start([&a, &aln, h = half.get(), split, nlines, nvalues, ncol] {
+      ahead.start([&a, &aln, &line_of, h = half.get(), split, nlines, nvalues, ncol] {
         // The flags of its reads and logarithms are kept apart, and given
         // back only if they are taken (the task leaves none behind to
         // merge).

@@ -89,6 +89,7 @@ class ReadeSplit : public ::testing::Test {
     { std::ofstream(path_, std::ios::binary) << table; }
     static Table a;
     static Table aln;
+    static ReadRoom room;
     static Console console;
     static TextIn input;
     // Values left from an earlier reading would hide one not made.
@@ -104,7 +105,7 @@ class ReadeSplit : public ::testing::Test {
     fp_clear();
     testing::internal::CaptureStderr();
     try {
-      reade(a, aln, nsample, ncol, input, console, &r.refusal, middle);
+      reade(a, aln, room, nsample, ncol, input, console, &r.refusal, middle);
     } catch (const RunEnded& e) {
       r.status = e.status;
     }

@@ -133,6 +133,7 @@ TEST(SecondPass, RecordsCommaPositions) {
 TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
   static Table a;
   static Table aln;
+  static ReadRoom room;
   struct Case {
     const char* what;
     const char* lines;
@@ -150,7 +151,7 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
     Fixture& f = fixture(c.lines, "\n");
     int status = -1;
     try {
-      reade(a, aln, 1, 1, f.input, f.console);
+      reade(a, aln, room, 1, 1, f.input, f.console);
     } catch (const RunEnded& e) {
       status = e.status;
     }
@@ -160,7 +161,7 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
   // What the passing table left: the values by site, column and line, and
   // their logarithms, exactly as log_f gives them.
   Fixture& f = fixture("1,7\n2.5,7.0\n0.1,7e0 label\n4e3,7\n", "\n");
-  reade(a, aln, 1, 1, f.input, f.console);
+  reade(a, aln, room, 1, 1, f.input, f.console);
   close_all();
   const float values[] = {1.0f, 2.5f, 0.1f, 4000.0f};
   for (int j = 1; j <= 4; ++j) {
@@ -176,6 +177,7 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
 TEST(Reade, EmptyValueEndsTheRunAtItsLineAndItem) {
   static Table a;
   static Table aln;
+  static ReadRoom room;
   struct Case {
     const char* what;
     const char* lines;
@@ -196,7 +198,7 @@ TEST(Reade, EmptyValueEndsTheRunAtItsLineAndItem) {
     int status = -1;
     testing::internal::CaptureStderr();
     try {
-      reade(a, aln, 1, 2, f.input, f.console);
+      reade(a, aln, room, 1, 2, f.input, f.console);
     } catch (const RunEnded& e) {
       status = e.status;
     }
