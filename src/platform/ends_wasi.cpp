@@ -20,6 +20,7 @@
 namespace velmaro {
 
 namespace {
+// The hook of the run under way (the command line's table), if any.
 RunEndHook end_hook = nullptr;
 void* end_hook_context = nullptr;
 

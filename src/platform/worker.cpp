@@ -7,6 +7,11 @@
 namespace velmaro {
 
 namespace {
+// The process's registry of workers. `mode`: whether tasks get a thread of
+// their own or run in place (set by the command line for one processor, and
+// by tests). `listed`: the workers with a task under way, so that the end of
+// a run can join them all before the files are closed; guarded by
+// listed_lock.
 std::atomic<WorkerThreads> mode{WorkerThreads::second_thread};
 
 constexpr int max_workers = 8;
