@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
 #include <thread>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #endif
 
 #include "platform/fpenv.h"
+#include "switches.h"
 
 namespace velmaro {
 namespace {
@@ -25,7 +25,7 @@ namespace {
 // The tasks of one worker run one after another on one thread of its own,
 // and the flags each raised become the caller's at its join.
 TEST(Worker, RunsItsTasksInTurnOnOneThreadAndPassesOnTheirFlags) {
-  set_worker_threads(WorkerThreads::second_thread);
+  const WorkerMode threads(WorkerThreads::second_thread);
   std::vector<std::thread::id> ran(3);
   fp_clear();
   {
@@ -49,7 +49,7 @@ TEST(Worker, RunsItsTasksInTurnOnOneThreadAndPassesOnTheirFlags) {
 // with a task under way is (the task has ended when join_all_workers
 // returns).
 TEST(Worker, EndOfRunWaitsOnlyForTasksUnderWay) {
-  set_worker_threads(WorkerThreads::second_thread);
+  const WorkerMode threads(WorkerThreads::second_thread);
   {
     Worker gone;
     gone.start([] {});
@@ -67,13 +67,12 @@ TEST(Worker, EndOfRunWaitsOnlyForTasksUnderWay) {
 }
 
 TEST(Worker, InPlaceRunsTheTaskAtItsStart) {
-  set_worker_threads(WorkerThreads::in_place);
+  const WorkerMode in_place(WorkerThreads::in_place);
   std::thread::id ran;
   Worker w;
   w.start([&ran] { ran = std::this_thread::get_id(); });
   EXPECT_EQ(ran, std::this_thread::get_id());
   w.join();
-  set_worker_threads(WorkerThreads::second_thread);
 }
 
 #ifdef VELMARO_CAPPED_CHILD
@@ -81,7 +80,7 @@ TEST(Worker, InPlaceRunsTheTaskAtItsStart) {
 // above what the process holds, too little for a thread's stack), the task
 // runs in place, on the caller's thread, and the next one too.
 TEST(Worker, WithoutAThreadTheTaskRunsInPlace) {
-  set_worker_threads(WorkerThreads::second_thread);
+  const WorkerMode threads(WorkerThreads::second_thread);
   std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
