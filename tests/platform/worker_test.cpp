@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #define VELMARO_CAPPED_CHILD 1
 #endif
 
+#include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "switches.h"
 
@@ -73,6 +75,35 @@ TEST(Worker, InPlaceRunsTheTaskAtItsStart) {
   w.start([&ran] { ran = std::this_thread::get_id(); });
   EXPECT_EQ(ran, std::this_thread::get_id());
   w.join();
+}
+
+// Eight workers may have a task at once. A ninth would not be waited for at
+// the end of a run: that is a fault of the program, which ends the run with
+// an internal error (status 1) instead, its task not started, after the
+// eight tasks under way have ended.
+TEST(Worker, ANinthTaskAtOnceEndsTheRun) {
+  const WorkerMode threads(WorkerThreads::second_thread);
+  const EndsByException ends;
+  Worker workers[9];
+  bool ran[9] = {};
+  for (int w = 0; w < 8; ++w) workers[w].start([&ran, w] { ran[w] = true; });
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    workers[8].start([&ran] { ran[8] = true; });
+  } catch (const RunEnded& e) {
+    status = e.status;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find("internal error: more than 8 workers have a task at once"), std::string::npos) << said;
+  for (int w = 0; w < 8; ++w) EXPECT_TRUE(ran[w]) << w;
+  EXPECT_FALSE(ran[8]);
+  // The workers are free again: the ninth takes a task now.
+  for (int w = 0; w < 8; ++w) workers[w].join();
+  workers[8].start([&ran] { ran[8] = true; });
+  workers[8].join();
+  EXPECT_TRUE(ran[8]);
 }
 
 #ifdef VELMARO_CAPPED_CHILD
