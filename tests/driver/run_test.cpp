@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
 }
 
 TEST(Run, SecondThreadGivesTheBytesAndFlagsOfTheRunInPlace) {
-  const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(std::random_device{}()));
   fs::remove_all(base);
   const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place);
   const Outcome threaded = run_in(base / "threaded", WorkerThreads::second_thread);
@@ -135,7 +136,7 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
       {"overflow in the second half is dropped when the first fails",
        table_with(20, "1,2,3,abc,5,5,S5", table_with(100, "1e39,2,3,4,5,25,S25")), 1},
   };
-  const fs::path base = fs::temp_directory_path() / ("velmaro-split-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path base = fs::temp_directory_path() / ("velmaro-split-test-" + std::to_string(std::random_device{}()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(base);
