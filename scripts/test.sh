@@ -2,36 +2,99 @@
 # Builds everything and runs every test: the 64-bit build, the 32-bit build
 # under qemu-i386 (the same golden bytes), the sanitizer builds (address and
 # undefined behaviour; threads, over the unit tests and golden runs), the Windows
-# builds (the 64-bit .exe tested under wine64), and the fuzz corpus replays
-# with a short fuzzing run.
+# builds (the 64-bit .exe tested under wine64), the benchmarks' build, and the
+# fuzz corpus replays with a short fuzzing run.
 #
 # usage: scripts/test.sh [--long]
 #   --long  also runs the unit and end-to-end tests under valgrind, the
 #           sweeps over all 2^32 floats (about a quarter of an hour) and the
 #           coverage simulations of the intervals (some minutes)
+#
+# Each stage below builds in folders of its own, so on a machine with the
+# cores the stages run side by side, each into its log build-logs/STAGE.log;
+# the run fails if any stage fails, and shows the log of each one that did.
+# With fewer than VELMARO_SIDE_BY_SIDE cores (default 4) they run one after
+# the other, their output on the console: on 2 cores that is as fast, and
+# their builds need not share the memory. VELMARO_JOBS (default: the number
+# of cores) is the number of jobs that the builds and tests share out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 long=0
 [ "${1:-}" = --long ] && long=1
 bash scripts/setup.sh all
 
-for preset in linux64 linux32 sanitize tsan; do
-  echo "== $preset"
-  cmake --preset $preset >/dev/null
-  cmake --build --preset $preset
-  ctest --preset $preset -j2
-done
-bash scripts/windows-tests.sh
+cores=$(nproc)
+jobs=${VELMARO_JOBS:-$cores}
+side_by_side=${VELMARO_SIDE_BY_SIDE:-4}
 
+# The stages, in the order they run one after the other. A new stage is a
+# function stage_NAME and its NAME in this list.
+stages=(linux64 linux32 sanitize tsan windows bench fuzz)
+
+preset_stage() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+  ctest --preset "$1" -j"$test_jobs"
+}
+stage_linux64() { preset_stage linux64; }
+stage_linux32() { preset_stage linux32; }
+stage_sanitize() { preset_stage sanitize; }
+stage_tsan() { preset_stage tsan; }
+stage_windows() { bash scripts/windows-tests.sh; }
 # The benchmarks are not run here (they measure, they do not test), but they
 # must keep building with the warnings of every other target.
-echo "== benchmarks build"
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_WERROR=ON -DVELMARO_BENCH=ON >/dev/null
-cmake --build build-bench
-
+stage_bench() {
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMARO_WERROR=ON -DVELMARO_BENCH=ON >/dev/null
+  cmake --build build-bench
+}
 # The corpus replays ran with each preset (label fuzz); now some new inputs.
-echo "== fuzz"
-bash scripts/fuzz.sh 20
+stage_fuzz() { bash scripts/fuzz.sh 20; }
+
+seconds_since() { echo $(( $(date +%s) - $1 )); }
+
+if [ "$cores" -ge "$side_by_side" ]; then
+  # Side by side: twice the jobs shared out among the stages (two at least
+  # each), as a stage spends much of its time on one slow test or link.
+  share=$(( 2 * jobs / ${#stages[@]} ))
+  [ $share -lt 2 ] && share=2
+  export CMAKE_BUILD_PARALLEL_LEVEL=$share
+  test_jobs=$share
+  mkdir -p build-logs
+  echo "== ${#stages[@]} stages side by side, $share jobs each: logs in build-logs/"
+  declare -A pid started
+  for s in "${stages[@]}"; do
+    started[$s]=$(date +%s)
+    ( set -euo pipefail; "stage_$s" ) </dev/null >"build-logs/$s.log" 2>&1 &
+    pid[$s]=$!
+  done
+  failed=()
+  for s in "${stages[@]}"; do
+    if wait "${pid[$s]}"; then
+      echo "== $s passed ($(seconds_since "${started[$s]}") s after the start)"
+    else
+      echo "== $s FAILED ($(seconds_since "${started[$s]}") s after the start)"
+      failed+=("$s")
+    fi
+  done
+  for s in "${failed[@]}"; do
+    echo
+    echo "======== build-logs/$s.log"
+    cat "build-logs/$s.log"
+  done
+  if [ ${#failed[@]} -ne 0 ]; then
+    echo "Failed: ${failed[*]} (logs in build-logs/)" >&2
+    exit 1
+  fi
+else
+  [ -n "${VELMARO_JOBS:-}" ] && export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+  test_jobs=2
+  for s in "${stages[@]}"; do
+    echo "== $s"
+    start=$(date +%s)
+    "stage_$s"
+    echo "== $s passed ($(seconds_since "$start") s)"
+  done
+fi
 
 if [ $long = 1 ]; then
   echo "== valgrind"
