@@ -61,18 +61,20 @@ if [ "$cores" -ge "$side_by_side" ]; then
   test_jobs=$share
   mkdir -p build-logs
   echo "== ${#stages[@]} stages side by side, $share jobs each: logs in build-logs/"
-  declare -A pid started
+  declare -A pid
+  start=$(date +%s)
   for s in "${stages[@]}"; do
-    started[$s]=$(date +%s)
-    ( set -euo pipefail; "stage_$s" ) </dev/null >"build-logs/$s.log" 2>&1 &
+    # Each stage notes its own time: the waits below come in the list's order.
+    ( set -euo pipefail; "stage_$s"; echo "$(seconds_since "$start")" >"build-logs/$s.seconds" ) \
+      </dev/null >"build-logs/$s.log" 2>&1 &
     pid[$s]=$!
   done
   failed=()
   for s in "${stages[@]}"; do
     if wait "${pid[$s]}"; then
-      echo "== $s passed ($(seconds_since "${started[$s]}") s after the start)"
+      echo "== $s passed ($(cat "build-logs/$s.seconds") s after the start)"
     else
-      echo "== $s FAILED ($(seconds_since "${started[$s]}") s after the start)"
+      echo "== $s FAILED (by $(seconds_since "$start") s after the start)"
       failed+=("$s")
     fi
   done
