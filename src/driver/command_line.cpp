@@ -355,15 +355,18 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
     }
   }
   // Started from Explorer, the window would close with the results unread.
-  if (wait_at_end(console_process_count())) {
-    const std::string_view line = press_enter_line();
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    for (int ch = std::getchar(); ch != EOF && ch != '\n'; ch = std::getchar()) {
-    }
-  }
+  wait_for_enter_at_end(console_process_count(), stdin, stdout);
   return status;
+}
+
+void wait_for_enter_at_end(unsigned console_process_count, std::FILE* in, std::FILE* out) {
+  if (!wait_at_end(console_process_count)) return;
+  const std::string_view line = press_enter_line();
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fputc('\n', out);
+  std::fflush(out);
+  for (int ch = std::fgetc(in); ch != EOF && ch != '\n'; ch = std::fgetc(in)) {
+  }
 }
 
 }  // namespace velmaro
