@@ -22,8 +22,8 @@
 #include "platform/files.h"
 #include "platform/fpenv.h"
 #include "reference.h"
-#include "report/fields.h"
-#include "report/free_read.h"
+#include "text/fields.h"
+#include "text/free_read.h"
 
 using namespace velmaro;
 using namespace velmaro::fuzz;

@@ -16,7 +16,7 @@
 
 #include "cli/table_messages.h"
 #include "harness.h"
-#include "report/shortest.h"
+#include "text/shortest.h"
 #include "tables/read_table.h"
 
 using namespace velmaro;

@@ -9,8 +9,8 @@
 
 #include "platform/bits.h"
 #include "platform/fpenv.h"
-#include "report/fields.h"
-#include "report/shortest.h"
+#include "text/fields.h"
+#include "text/shortest.h"
 #include "summary/summary.h"
 
 namespace velmaro {

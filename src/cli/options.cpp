@@ -6,9 +6,9 @@
 #include "cli/table_options.h"
 #include "platform/bits.h"
 #include "platform/fpenv.h"
-#include "report/free_read.h"
-#include "report/number.h"
-#include "report/shortest.h"
+#include "text/free_read.h"
+#include "text/number.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

@@ -1,6 +1,6 @@
 #include "cli/table_options.h"
 
-#include "report/number.h"
+#include "text/number.h"
 #include "text/decode.h"
 
 namespace velmaro {

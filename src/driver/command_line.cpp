@@ -26,7 +26,7 @@
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "report/lines.h"
+#include "text/lines.h"
 #include "staging/workfiles.h"
 #include "summary/csv_style.h"
 #include "summary/summary.h"

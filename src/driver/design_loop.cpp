@@ -8,7 +8,7 @@
 #include "classical/general_record.h"
 #include "platform/fmath.h"
 #include "report/blocks.h"
-#include "report/lines.h"
+#include "text/lines.h"
 #include "report/result_lines.h"
 #include "robust/general.h"
 #include "robust/general_record.h"

@@ -4,8 +4,8 @@
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "platform/memory.h"
-#include "report/free_read.h"
-#include "report/lines.h"
+#include "text/free_read.h"
+#include "text/lines.h"
 #include "report/texts.h"
 #include "staging/workfiles.h"
 

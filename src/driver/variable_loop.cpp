@@ -7,7 +7,7 @@
 #include "platform/fail.h"
 #include "platform/worker.h"
 #include "report/blocks.h"
-#include "report/lines.h"
+#include "text/lines.h"
 #include "report/result_lines.h"
 #include "robust/outliers.h"
 #include "staging/workfiles.h"

@@ -6,8 +6,8 @@
 #include "platform/fmath.h"
 #include "platform/fpenv.h"
 #include "platform/worker.h"
-#include "report/free_read.h"
-#include "report/lines.h"
+#include "text/free_read.h"
+#include "text/lines.h"
 #include "report/texts.h"
 
 namespace velmaro {

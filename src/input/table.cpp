@@ -1,7 +1,7 @@
 #include "input/table.h"
 
 #include "platform/fail.h"
-#include "report/lines.h"
+#include "text/lines.h"
 #include "report/texts.h"
 
 namespace velmaro {

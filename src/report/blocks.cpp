@@ -1,6 +1,6 @@
 #include "report/blocks.h"
 
-#include "report/lines.h"
+#include "text/lines.h"
 #include "report/result_lines.h"
 
 namespace velmaro {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/bits.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 

@@ -6,7 +6,7 @@
 #include "record/design.h"
 #include "record/result.h"
 #include "staging/workfiles.h"
-#include "report/free_read.h"
+#include "text/free_read.h"
 
 namespace velmaro {
 

@@ -6,9 +6,9 @@
 
 #include "platform/memory.h"
 #include "platform/worker.h"
-#include "report/fields.h"
-#include "report/lines.h"
-#include "report/shortest.h"
+#include "text/fields.h"
+#include "text/lines.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "record/result.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "report/shortest.h"
+#include "text/shortest.h"
 #include "summary/columns.h"
 #include "summary/summary.h"
 #include "summary/text.h"

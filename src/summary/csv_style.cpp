@@ -1,6 +1,6 @@
 #include "summary/csv_style.h"
 
-#include "report/number.h"
+#include "text/number.h"
 #include "text/decode.h"
 
 namespace velmaro {

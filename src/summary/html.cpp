@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "report/shortest.h"
+#include "text/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/shortest.h"
+#include "text/shortest.h"
 #include "summary/columns.h"
 #include "summary/summary.h"
 #include "summary/text.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "report/shortest.h"
+#include "text/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
 

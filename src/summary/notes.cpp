@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/shortest.h"
+#include "text/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
 

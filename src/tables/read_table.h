@@ -207,7 +207,7 @@ bool wide_place(std::string_view title, std::string& name, int& sample, int& ana
 // as the dialogue's reader gives it. False for a cell that is not a value.
 //   "61.9", '.' -> 61.9    "61,9", ',' -> 61.9    "61,900", '.' -> false
 bool cell_value(std::string_view cell, char decimal, float& value);
-// The same under the caller's FlagKeeper (report/number.h), for a table's
+// The same under the caller's FlagKeeper (text/number.h), for a table's
 // many cells.
 class FlagKeeper;
 bool cell_value(std::string_view cell, char decimal, float& value, FlagKeeper& flags);

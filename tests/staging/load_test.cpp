@@ -13,7 +13,7 @@
 
 #include "platform/bits.h"
 #include "platform/fpenv.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 namespace {

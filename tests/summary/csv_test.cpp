@@ -12,7 +12,7 @@
 
 #include "platform/fpenv.h"
 #include "records.h"
-#include "report/fields.h"
+#include "text/fields.h"
 #include "summary/columns.h"
 #include "summary/summary.h"
 

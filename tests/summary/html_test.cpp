@@ -11,7 +11,7 @@
 
 #include "platform/fpenv.h"
 #include "records.h"
-#include "report/shortest.h"
+#include "text/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
 

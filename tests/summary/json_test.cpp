@@ -12,7 +12,7 @@
 #include "platform/bits.h"
 #include "platform/fpenv.h"
 #include "records.h"
-#include "report/shortest.h"
+#include "text/shortest.h"
 #include "summary/columns.h"
 #include "summary/summary.h"
 #include "summary/text.h"

@@ -1,4 +1,4 @@
-#include "report/free_read.h"
+#include "text/free_read.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "report/number.h"
+#include "text/number.h"
 
 #include <charconv>
 #include <cstdint>

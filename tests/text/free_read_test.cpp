@@ -1,4 +1,4 @@
-#include "report/free_read.h"
+#include "text/free_read.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "bit_stream.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 namespace {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/files.h"
-#include "report/number.h"
+#include "text/number.h"
 
 namespace velmaro {
 

@@ -1,4 +1,4 @@
-#include "report/number.h"
+#include "text/number.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "bit_stream.h"
 #include "platform/bits.h"
 #include "platform/fpenv.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 namespace {
