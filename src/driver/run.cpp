@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include "input/reade.h"
+#include "input/read_fail.h"
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "platform/memory.h"

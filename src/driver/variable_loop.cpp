@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "input/read_fail.h"
 #include "platform/fail.h"
 #include "platform/worker.h"
 #include "report/blocks.h"

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "input/read_fail.h"
 #include "platform/fail.h"
 #include "platform/fmath.h"
 #include "platform/fpenv.h"

@@ -43,10 +43,4 @@ struct ReadResult {
 //   "2*5"    -> 5, 5              "0*5" -> bad_repeat at item 1
 ReadResult read_free(TextIn& in, float* values, int n);
 
-// The same, ending the run with the I/O error when the read fails.
-void read_free_or_fail(TextIn& in, float* values, int n);
-
-// Ends the run with the I/O error for a read of `in` that stopped as r says.
-[[noreturn]] void fail_read(const TextIn& in, const ReadResult& r);
-
 }  // namespace velmaro
