@@ -7,7 +7,7 @@
 #include "platform/memory.h"
 #include "text/free_read.h"
 #include "text/lines.h"
-#include "report/texts.h"
+#include "input/texts.h"
 #include "staging/workfiles.h"
 
 namespace velmaro {

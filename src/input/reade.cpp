@@ -9,7 +9,7 @@
 #include "platform/worker.h"
 #include "text/free_read.h"
 #include "text/lines.h"
-#include "report/texts.h"
+#include "input/texts.h"
 
 namespace velmaro {
 

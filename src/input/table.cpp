@@ -2,7 +2,7 @@
 
 #include "platform/fail.h"
 #include "text/lines.h"
-#include "report/texts.h"
+#include "input/texts.h"
 
 namespace velmaro {
 

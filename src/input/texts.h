@@ -1,4 +1,6 @@
-// The program's console texts, all in one table.
+// The dialogue's console texts, all in one table: its questions, its wait
+// lines and what the checks of the input table say (the command line's own
+// texts are in cli/).
 #pragma once
 
 #include <string_view>

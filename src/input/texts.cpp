@@ -1,4 +1,4 @@
-#include "report/texts.h"
+#include "input/texts.h"
 
 namespace velmaro {
 
