@@ -14,12 +14,12 @@
 #include "classical/anova.h"
 #include "classical/general.h"
 #include "intervals/bootstrap.h"
-#include "text/fields.h"
-#include "text/free_read.h"
+#include "robust/general.h"
 #include "robust/lanes.h"
 #include "robust/median.h"
-#include "robust/general.h"
 #include "robust/rivada.h"
+#include "text/fields.h"
+#include "text/free_read.h"
 
 namespace velmaro {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "platform/bits.h"
 #include "platform/fpenv.h"
+#include "summary/summary.h"
 #include "text/fields.h"
 #include "text/shortest.h"
-#include "summary/summary.h"
 
 namespace velmaro {
 

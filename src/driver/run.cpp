@@ -1,14 +1,14 @@
 #include "driver/run.h"
 
-#include "input/reade.h"
 #include "input/read_fail.h"
+#include "input/reade.h"
+#include "input/texts.h"
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "platform/memory.h"
+#include "staging/workfiles.h"
 #include "text/free_read.h"
 #include "text/lines.h"
-#include "input/texts.h"
-#include "staging/workfiles.h"
 
 namespace velmaro {
 

@@ -1,3 +1,6 @@
+// Room driver/: main and the order of a run, in the dialogue and on the
+// command line.
+//
 // The run driver: the dialogue and the order of the whole run.
 #pragma once
 

@@ -8,10 +8,10 @@
 #include "platform/fail.h"
 #include "platform/worker.h"
 #include "report/blocks.h"
-#include "text/lines.h"
 #include "report/result_lines.h"
 #include "robust/outliers.h"
 #include "staging/workfiles.h"
+#include "text/lines.h"
 
 namespace velmaro {
 

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "input/read_fail.h"
+#include "input/texts.h"
 #include "platform/fail.h"
 #include "platform/fmath.h"
 #include "platform/fpenv.h"
 #include "platform/worker.h"
 #include "text/free_read.h"
 #include "text/lines.h"
-#include "input/texts.h"
 
 namespace velmaro {
 

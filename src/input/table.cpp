@@ -1,8 +1,8 @@
 #include "input/table.h"
 
+#include "input/texts.h"
 #include "platform/fail.h"
 #include "text/lines.h"
-#include "input/texts.h"
 
 namespace velmaro {
 

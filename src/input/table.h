@@ -1,3 +1,6 @@
+// Room input/: the dialogue's input table: its checks, its value reader, the
+// end of a run at a failed read and the dialogue's console texts.
+//
 // The input table: its header, its line count and its checks.
 //
 // The table is comma-separated text: a header line that names the

@@ -1,3 +1,6 @@
+// Room robust/: the median and the robust nested analyses (rivada, its lanes
+// side by side, the general designs') with their outliers.
+//
 // The robust nested analysis of variance of one variable: iterated
 // winsorising at the analytical, sampling and geochemical level in turn
 // (Huber's proposal 2 with the constant 1.5).

@@ -1,3 +1,6 @@
+// Room staging/: the work files between the two phases of a run, and the
+// loading of each variable from them into its design arrays.
+//
 // The work files between the two phases of a run.
 //
 // "ANOV.TXT" holds, for every variable, its name line and one line of four
