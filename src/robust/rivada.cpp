@@ -192,7 +192,7 @@ float analytical_start(const Design& d, const Anova& r, RobustWork& w) {
 
 LevelFactors analytical_factors(const Design& d) {
   const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
-  const float c1 = c * std::sqrt((static_cast<float>(nreps) - 1.0f) / static_cast<float>(nreps));
+  const float c1 = winsor_c * std::sqrt((static_cast<float>(nreps) - 1.0f) / static_cast<float>(nreps));
   const float divisor = ((static_cast<float>(nreps - 1) * beta) * static_cast<float>(nbatch)) *
                         static_cast<float>(nlabs);
   return {c1, divisor, static_cast<float>(nreps)};
@@ -213,7 +213,7 @@ float sampling_start(const Design& d, Anova& r, RobustWork& w) {
 
 LevelFactors sampling_factors(const Design& d) {
   const int nlabs = d.nlabs, nbatch = d.nbatch;
-  const float c2 = c * std::sqrt((static_cast<float>(nbatch) - 1.0f) / static_cast<float>(nbatch));
+  const float c2 = winsor_c * std::sqrt((static_cast<float>(nbatch) - 1.0f) / static_cast<float>(nbatch));
   const float divisor = static_cast<float>(nbatch - 1) * (static_cast<float>(nlabs) * beta);
   return {c2, divisor, static_cast<float>(nbatch)};
 }
@@ -229,7 +229,7 @@ float geochemical_start(const Design& d, Anova& r, RobustWork& w) {
 
 LevelFactors geochemical_factors(const Design& d) {
   const float fnlabs = static_cast<float>(d.nlabs);
-  const float c3 = c * std::sqrt((fnlabs - 1.0f) / fnlabs);
+  const float c3 = winsor_c * std::sqrt((fnlabs - 1.0f) / fnlabs);
   const float divisor = beta * static_cast<float>(d.nlabs - 1);
   return {c3, divisor, fnlabs};
 }

@@ -15,7 +15,7 @@ namespace velmaro {
 
 // Winsorising constant and the divisor correction of the winsorised sum of
 // squares (the expected square of a standard normal value limited to 1.5).
-constexpr float c = 1.5f;
+constexpr float winsor_c = 1.5f;
 constexpr float beta = 0.7785f;
 // Bound on the passes of one level.
 constexpr int max_passes = 100000;
