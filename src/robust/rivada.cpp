@@ -175,12 +175,12 @@ float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
 float analytical_start(const Design& d, const Anova& r, RobustWork& w) {
   // Each site's analyses lie in a line of memory of their own, fetched into
   // the cache some sites ahead.
-  constexpr int sites_ahead = 8;
+  constexpr int prefetch_distance = 8;
   int l = 0;
   for (int i = 1; i <= d.nlabs; ++i) {
-    if (i + sites_ahead <= d.nlabs) {
-      prefetch(&d.data[i + sites_ahead][1][1]);
-      prefetch(&d.data[i + sites_ahead][d.nbatch][d.nreps]);
+    if (i + prefetch_distance <= d.nlabs) {
+      prefetch(&d.data[i + prefetch_distance][1][1]);
+      prefetch(&d.data[i + prefetch_distance][d.nbatch][d.nreps]);
     }
     for (int j = 1; j <= d.nbatch; ++j)
       for (int k = 1; k <= d.nreps; ++k) w.ws[++l] = std::fabs(d.data[i][j][k] - r.batch[i][j]);
