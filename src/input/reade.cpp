@@ -183,14 +183,14 @@ void reade(MeasurementTable& a, MeasurementTable& aln, int nsample, int ncol, Te
         refusal->identifiers[j - 1] = a[site][ncol + 1][j];
       }
     }
-    put_line(console.out, text(Say::incorrect_12));
+    put_line(console.out, text(Say::sample_incorrect));
     put_text(console.out, text(Say::check_sample));
     put_i(console.out, 4, site);
     put_line(console.out, text(Say::of_input_file));
     put_line(console.out, text(Say::try_again));
     put_line(console.out, text(Say::will_stop));
     end_line(console.out);
-    put_line(console.out, text(Say::press_enter_13));
+    put_line(console.out, text(Say::press_enter_checked));
     stop_after_enter(console);
   }
 
@@ -205,7 +205,7 @@ void reade(MeasurementTable& a, MeasurementTable& aln, int nsample, int ncol, Te
   end_line(console.out);
   put_line(console.out, text(Say::correct));
   end_line(console.out);
-  put_line(console.out, text(Say::press_enter_13));
+  put_line(console.out, text(Say::press_enter_checked));
   wait_for_enter(console);
 }
 
