@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -58,12 +57,9 @@ void right_aligned(std::string& line, int width, std::string_view text) {
 
 // A figure's text: its significant digits, "-" for NaN, "Inf" or "-Inf".
 std::string figure_text(double x, int digits) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  const std::uint64_t mag = b & 0x7fffffffffffffffu;
-  constexpr std::uint64_t infinity = 0x7ff0000000000000u;
-  if (mag > infinity) return std::string(not_a_number);
-  if (mag == infinity) return (b >> 63) != 0 ? "-Inf" : "Inf";
+  const std::uint64_t b = bits_of(x);
+  if (is_nan_bits(b)) return std::string(not_a_number);
+  if (is_infinite_bits(b)) return has_sign(b) ? "-Inf" : "Inf";
   return significant(x, digits);
 }
 

@@ -65,7 +65,6 @@ const Rule* find_long(std::string_view name) {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-constexpr std::uint32_t infinity_bits = 0x7f800000u;
 constexpr std::uint32_t hundred_bits = 0x42c80000u;  // 100.0f
 
 // The value of -k or -c: the whole text one number, read like the

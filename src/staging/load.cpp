@@ -34,8 +34,8 @@ ReadResult load_site(TextIn& in, const SiteValues& before, SiteValues& site) {
 // Whether reading a free-format item of x gives x back without a flag: a
 // normal number or a zero.
 bool reads_back_plain(float x) {
-  const std::uint32_t exponent = bits_of(x) & 0x7f800000u;
-  return exponent != 0x7f800000u && (exponent != 0 || (bits_of(x) & 0x007fffffu) == 0);
+  const std::uint32_t exponent = bits_of(x) & exponent_mask;
+  return exponent != exponent_mask && (exponent != 0 || (bits_of(x) & fraction_mask) == 0);
 }
 
 // Takes the site's line as written when it holds exactly the text of its
