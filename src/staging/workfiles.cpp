@@ -9,6 +9,7 @@
 #include "text/fields.h"
 #include "text/lines.h"
 #include "text/shortest.h"
+#include "text/utf8.h"
 
 namespace velmaro {
 
@@ -70,7 +71,7 @@ std::vector<FileStem> file_stems(const std::vector<std::string_view>& raw, bool 
       //    begins (a byte that is no UTF-8 continuation byte).
       const std::string digits = integer_text(n);
       std::size_t cut = std::min(given.size(), static_cast<std::size_t>(name_length) - digits.size());
-      while (cut > 0 && cut < given.size() && (static_cast<unsigned char>(given[cut]) & 0xc0) == 0x80) --cut;
+      while (cut > 0 && cut < given.size() && is_continuation(static_cast<unsigned char>(given[cut]))) --cut;
       // 2. The first free one is the stem.
       const std::string candidate = std::string(given.substr(0, cut)) + digits;
       if (taken(candidate, stems, j)) continue;

@@ -347,6 +347,8 @@ TEST(ShownName, CutWithAnEllipsisByCharacters) {
       {"Cu\tdissolved",                              "Cu?dissolved",                        12},
       {std::string("a\0b", 3),                       "a?b",                                 3},
       {"\xC3",                                       "\xC3",                                1},   // a broken sequence: a byte
+      {"Pb_\xED\xA0\x80",                            "Pb_\xED\xA0\x80",                     6},   // a surrogate is no character: bytes
+      {"Pb_\xE0\x80\xAF",                            "Pb_\xE0\x80\xAF",                     6},   // an overlong form: bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
