@@ -38,7 +38,7 @@ namespace {
 
 // Large: static.
 Header header;
-Table a2, a2ln;
+MeasurementTable a2, a2ln;
 TextIn input;
 Console console;
 float want_a[nd + 1][md + 1][5];

@@ -47,12 +47,12 @@ wasm_stage() {
   cmake --build --preset wasm
   local wasm_run="node $PWD/web/run_node.mjs $PWD/build-wasm/VELMARO4B_EN.wasm"
   # The unit tests built for WebAssembly (tests/wasm/CMakeLists.txt), in an
-  # empty folder; but the two that are the native build's own: a run that
-  # ends by exception, and the program's native name.
+  # empty folder; but the one that is the native build's own: the program's
+  # native name.
   local wasm_tests
   wasm_tests=$(mktemp -d)
   (cd "$wasm_tests" && node "$OLDPWD/web/run_node.mjs" "$OLDPWD/build-wasm/tests/wasm/unit_tests.wasm" --gtest_brief=1 \
-    --gtest_filter=-FreeRead.OrFailEndsTheRunWithTheIoError:Help.VersionNamesProgramVersionAndBuild </dev/null)
+    --gtest_filter=-Help.VersionNamesProgramVersionAndBuild </dev/null)
   rm -rf "$wasm_tests"
   python3 tests/wasm/compare_native.py build/VELMARO4B_EN-64 build-wasm/VELMARO4B_EN.wasm \
     build/quantile_figures build-wasm/quantile_figures.wasm --quick

@@ -7,18 +7,18 @@
 #include <new>
 #include <string_view>
 
+#include "classical/anova.h"
 #include "cli/console_summary.h"
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/table_messages.h"
 #include "cli/wait.h"
-#include "classical/anova.h"
+#include "driver/read_run.h"
 #include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
 #include "intervals/general_ci.h"
 #include "intervals/table_bootstrap.h"
-#include "driver/read_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fail.h"
@@ -29,11 +29,11 @@
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "platform/worker.h"
-#include "report/lines.h"
 #include "staging/workfiles.h"
 #include "summary/csv_style.h"
 #include "summary/summary.h"
 #include "summary/table_notes.h"
+#include "text/lines.h"
 
 namespace velmaro {
 

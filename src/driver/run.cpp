@@ -1,13 +1,14 @@
 #include "driver/run.h"
 
+#include "input/read_fail.h"
 #include "input/reade.h"
+#include "input/texts.h"
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "platform/memory.h"
-#include "report/free_read.h"
-#include "report/lines.h"
-#include "report/texts.h"
 #include "staging/workfiles.h"
+#include "text/free_read.h"
+#include "text/lines.h"
 
 namespace velmaro {
 

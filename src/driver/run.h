@@ -1,3 +1,6 @@
+// Room driver/: main and the order of a run, in the dialogue and on the
+// command line.
+//
 // The run driver: the dialogue and the order of the whole run.
 #pragma once
 
@@ -24,7 +27,7 @@ struct Run {
   TextIn input;
   TextOut anov, anovln;
   Header header;
-  Table a2, a2ln;
+  MeasurementTable a2, a2ln;
   // The stems of the variables' own files, one a variable in header order;
   // with keep_stems_apart (the command line) no two variables share files.
   std::vector<FileStem> stems;

@@ -22,7 +22,7 @@ namespace velmaro {
 // read again here: values, line numbers, messages and floating-point flags
 // are those of the reading on one thread. The input is left where its own
 // reading stopped; only its closing is left to do.
-void reade(Table& a, Table& aln, int nsample, int ncol, TextIn& input, Console& console,
+void reade(MeasurementTable& a, MeasurementTable& aln, int nsample, int ncol, TextIn& input, Console& console,
            Refusal* refusal = nullptr, const LineMark& middle = {});
 
 }  // namespace velmaro

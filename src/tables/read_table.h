@@ -1,3 +1,7 @@
+// Room tables/: the command line's table reader: a table's layout, separator,
+// decimal mark and encoding into the measurement table, the site names and
+// each variable's design.
+//
 // The command line's table reader: a table's bytes, in any of the layouts
 // users keep, into the measurement table and the site names.
 //
@@ -209,7 +213,7 @@ bool wide_place(std::string_view title, std::string& name, int& sample, int& ana
 // as the dialogue's reader gives it. False for a cell that is not a value.
 //   "61.9", '.' -> 61.9    "61,9", ',' -> 61.9    "61,900", '.' -> false
 bool cell_value(std::string_view cell, char decimal, float& value);
-// The same under the caller's FlagKeeper (report/number.h), for a table's
+// The same under the caller's FlagKeeper (text/number.h), for a table's
 // many cells.
 class FlagKeeper;
 bool cell_value(std::string_view cell, char decimal, float& value, FlagKeeper& flags);

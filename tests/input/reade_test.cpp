@@ -88,8 +88,8 @@ class ReadeSplit : public ::testing::Test {
   Reading read(const std::string& table, int nsample, int ncol, const LineMark& middle,
                WorkerThreads mode) {
     { std::ofstream(path_, std::ios::binary) << table; }
-    static Table a;
-    static Table aln;
+    static MeasurementTable a;
+    static MeasurementTable aln;
     static Console console;
     static TextIn input;
     // Values left from an earlier reading would hide one not made.

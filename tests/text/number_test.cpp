@@ -1,4 +1,4 @@
-#include "report/number.h"
+#include "text/number.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "platform/bits.h"
 #include "sweep_size.h"
 #include "platform/fpenv.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 namespace {
