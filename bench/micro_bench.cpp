@@ -15,12 +15,12 @@
 #include "classical/general.h"
 #include "intervals/bootstrap.h"
 #include "intervals/table_bootstrap.h"
-#include "report/fields.h"
-#include "report/free_read.h"
+#include "robust/general.h"
 #include "robust/lanes.h"
 #include "robust/median.h"
-#include "robust/general.h"
 #include "robust/rivada.h"
+#include "text/fields.h"
+#include "text/free_read.h"
 
 namespace velmaro {
 namespace {

@@ -59,7 +59,7 @@ std::string table_file(bool long_rows) {
   return path;
 }
 
-Table a2, a2ln;
+MeasurementTable a2, a2ln;
 ReadRoom room;
 Header header;
 TextIn input;

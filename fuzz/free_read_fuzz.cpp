@@ -19,11 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/bits.h"
 #include "platform/files.h"
 #include "platform/fpenv.h"
 #include "reference.h"
-#include "report/fields.h"
-#include "report/free_read.h"
+#include "text/fields.h"
+#include "text/free_read.h"
 
 using namespace velmaro;
 using namespace velmaro::fuzz;
@@ -98,7 +99,7 @@ void check_tokens(std::string_view text) {
 // The Fw.d field by the rules, from glibc's exact decimal conversion.
 std::string reference_field_f(int w, int d, float x) {
   const std::uint32_t b = bits_of(x);
-  const bool negative = (b & 0x80000000u) != 0;
+  const bool negative = has_sign(b);
   std::string t;
   if (std::isnan(x) || std::isinf(x)) {
     const int col = w <= 2 ? 0 : w == 3 ? 1 : w <= 7 ? 2 : w == 8 ? 3 : 4;

@@ -16,8 +16,8 @@
 
 #include "cli/table_messages.h"
 #include "harness.h"
-#include "report/shortest.h"
 #include "tables/read_table.h"
+#include "text/shortest.h"
 
 using namespace velmaro;
 using namespace velmaro::fuzz;

@@ -38,7 +38,7 @@ namespace {
 
 // Large: static.
 Header header;
-Table a2, a2ln;
+MeasurementTable a2, a2ln;
 ReadRoom room;
 TextIn input;
 Console console;

@@ -22,8 +22,7 @@ constexpr float en = 2.7182817f;
 // that pos() gave zero in its place. Looked at through its bits: no flag.
 bool set_to_zero(float difference) {
   const std::uint32_t b = bits_of(difference);
-  const std::uint32_t magnitude = b & 0x7fffffffu;
-  return magnitude > 0x7f800000u || ((b & 0x80000000u) != 0 && magnitude != 0);
+  return is_nan_bits(b) || (has_sign(b) && magnitude_of(b) != 0);
 }
 
 // Values that are zero or below: they have no logarithm.
@@ -33,8 +32,8 @@ int nonpositive(const Design& d) {
     for (int j = 1; j <= d.nbatch; ++j)
       for (int k = 1; k <= d.nreps; ++k) {
         const std::uint32_t b = bits_of(d.data[i][j][k]);
-        const std::uint32_t magnitude = b & 0x7fffffffu;
-        if (magnitude == 0 || ((b & 0x80000000u) != 0 && magnitude <= 0x7f800000u)) ++n;
+        const std::uint32_t magnitude = magnitude_of(b);
+        if (magnitude == 0 || (has_sign(b) && magnitude <= infinity_bits)) ++n;
       }
   return n;
 }
@@ -157,7 +156,6 @@ void classical_figures(const Anova& r, const Design& d, float cf, ClassicalResul
 }
 
 TooSmall squares_underflow(const Design& d) {
-  constexpr std::uint32_t finite_below = 0x7f800000u;  // magnitudes below infinity's bits
   constexpr std::uint32_t limit_bits = 0x20000000u;    // 2^-63
   constexpr double smallest_normal = 0x1p-126;
   std::uint32_t largest = 0;  // magnitudes order like their bits
@@ -166,13 +164,13 @@ TooSmall squares_underflow(const Design& d) {
   for (int i = 1; i <= d.nlabs; ++i)
     for (int j = 1; j <= d.nbatch; ++j) {
       for (int k = 1; k <= d.nreps; ++k) {
-        const std::uint32_t magnitude = bits_of(d.data[i][j][k]) & 0x7fffffffu;
-        if (magnitude < finite_below && magnitude > largest) largest = magnitude;
+        const std::uint32_t magnitude = magnitude_of(bits_of(d.data[i][j][k]));
+        if (magnitude < infinity_bits && magnitude > largest) largest = magnitude;
       }
       if (d.nreps < 2) continue;
       const float x = d.data[i][j][1];
       const float y = d.data[i][j][2];
-      if ((bits_of(x) & 0x7fffffffu) >= finite_below || (bits_of(y) & 0x7fffffffu) >= finite_below) continue;
+      if (magnitude_of(bits_of(x)) >= infinity_bits || magnitude_of(bits_of(y)) >= infinity_bits) continue;
       const double diff = static_cast<double>(x) - static_cast<double>(y);
       sum += diff * diff;
       ++count;

@@ -1,3 +1,6 @@
+// Room classical/: the classical nested analyses of variance, of two samples
+// of two analyses at every site and of the general designs.
+//
 // The classical nested analysis of variance of one variable.
 #pragma once
 

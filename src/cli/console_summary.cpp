@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
 #include "platform/bits.h"
 #include "platform/fpenv.h"
-#include "report/fields.h"
-#include "report/shortest.h"
 #include "summary/summary.h"
+#include "text/fields.h"
+#include "text/shortest.h"
+#include "text/utf8.h"
 
 namespace velmaro {
 
@@ -58,12 +58,9 @@ void right_aligned(std::string& line, int width, std::string_view text) {
 
 // A figure's text: its significant digits, "-" for NaN, "Inf" or "-Inf".
 std::string figure_text(double x, int digits) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  const std::uint64_t mag = b & 0x7fffffffffffffffu;
-  constexpr std::uint64_t infinity = 0x7ff0000000000000u;
-  if (mag > infinity) return std::string(not_a_number);
-  if (mag == infinity) return (b >> 63) != 0 ? "-Inf" : "Inf";
+  const std::uint64_t b = bits_of(x);
+  if (is_nan_bits(b)) return std::string(not_a_number);
+  if (is_infinite_bits(b)) return has_sign(b) ? "-Inf" : "Inf";
   return significant(x, digits);
 }
 
@@ -235,23 +232,6 @@ std::vector<std::string> summary_lines(const ConsoleTable& t) {
     for (const std::string& note : console_notes(t.results[v]))
       lines.push_back("note: " + names[static_cast<std::size_t>(v)] + ": " + note);
   return lines;
-}
-
-bool is_continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
-
-// Whether the bytes are UTF-8: each character a lead byte and as many
-// continuation bytes as it announces.
-bool is_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3
-                        : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return false;
-    i += n;
-  }
-  return true;
 }
 
 }  // namespace

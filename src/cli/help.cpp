@@ -2,7 +2,7 @@
 
 #include "cli/options.h"
 #include "platform/process.h"
-#include "report/shortest.h"
+#include "text/shortest.h"
 
 // The build passes the program's name and the project's version.
 #ifndef VELMARO_PROGRAM_NAME

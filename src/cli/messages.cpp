@@ -1,6 +1,6 @@
 #include "cli/messages.h"
 
-#include "report/shortest.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

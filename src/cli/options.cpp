@@ -6,9 +6,9 @@
 #include "cli/table_options.h"
 #include "platform/bits.h"
 #include "platform/fpenv.h"
-#include "report/free_read.h"
-#include "report/number.h"
-#include "report/shortest.h"
+#include "text/free_read.h"
+#include "text/number.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 
@@ -66,7 +66,6 @@ const Rule* find_long(std::string_view name) {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-constexpr std::uint32_t infinity_bits = 0x7f800000u;
 constexpr std::uint32_t hundred_bits = 0x42c80000u;  // 100.0f
 
 // The value of -k or -c: the whole text one number, read like the

@@ -1,3 +1,5 @@
+// Room cli/: the command line's options, help, console summary and messages.
+//
 // The command line: VELMARO4B_EN-64 [OPTIONS] TABLE...
 //
 // Options may stand before, between and after the tables; "--" ends them, so

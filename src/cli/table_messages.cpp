@@ -1,7 +1,7 @@
 #include "cli/table_messages.h"
 
 #include "record/capacities.h"
-#include "report/shortest.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

@@ -1,7 +1,7 @@
 #include "cli/table_options.h"
 
-#include "report/number.h"
 #include "text/decode.h"
+#include "text/number.h"
 
 namespace velmaro {
 

@@ -7,18 +7,18 @@
 #include <new>
 #include <string_view>
 
+#include "classical/anova.h"
 #include "cli/console_summary.h"
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/table_messages.h"
 #include "cli/wait.h"
-#include "classical/anova.h"
+#include "driver/read_run.h"
 #include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
 #include "intervals/general_ci.h"
 #include "intervals/table_bootstrap.h"
-#include "driver/read_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fail.h"
@@ -29,11 +29,11 @@
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "platform/worker.h"
-#include "report/lines.h"
 #include "staging/workfiles.h"
 #include "summary/csv_style.h"
 #include "summary/summary.h"
 #include "summary/table_notes.h"
+#include "text/lines.h"
 
 namespace velmaro {
 
@@ -353,15 +353,18 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
     }
   }
   // Started from Explorer, the window would close with the results unread.
-  if (wait_at_end(console_process_count())) {
-    const std::string_view line = press_enter_line();
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    for (int ch = std::getchar(); ch != EOF && ch != '\n'; ch = std::getchar()) {
-    }
-  }
+  wait_for_enter_at_end(console_process_count(), stdin, stdout);
   return status;
+}
+
+void wait_for_enter_at_end(unsigned console_process_count, std::FILE* in, std::FILE* out) {
+  if (!wait_at_end(console_process_count)) return;
+  const std::string_view line = press_enter_line();
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fputc('\n', out);
+  std::fflush(out);
+  for (int ch = std::fgetc(in); ch != EOF && ch != '\n'; ch = std::fgetc(in)) {
+  }
 }
 
 }  // namespace velmaro

@@ -8,12 +8,12 @@
 #include "classical/general_record.h"
 #include "platform/fmath.h"
 #include "report/blocks.h"
-#include "report/lines.h"
 #include "report/result_lines.h"
 #include "robust/general.h"
 #include "robust/general_record.h"
 #include "robust/outliers.h"
 #include "robust/rivada.h"
+#include "text/lines.h"
 
 namespace velmaro {
 

@@ -32,7 +32,7 @@ void name_line(const std::vector<std::string>& names, NameLine& out) {
 
 namespace {
 
-void fill_sites(const TableRead& t, Table& a, Table& aln, int first, int last) {
+void fill_sites(const TableRead& t, MeasurementTable& a, MeasurementTable& aln, int first, int last) {
   const int ncol = static_cast<int>(t.names.size());
   for (int i = first; i <= last; ++i)
     for (int k = 1; k <= ncol; ++k)
@@ -45,7 +45,7 @@ void fill_sites(const TableRead& t, Table& a, Table& aln, int first, int last) {
 
 }  // namespace
 
-void fill_tables(const TableRead& t, Table& a, Table& aln) {
+void fill_tables(const TableRead& t, MeasurementTable& a, MeasurementTable& aln) {
   // The second half of the sites on the second thread: the logarithms are
   // most of the work. Its floating-point flags join the caller's.
   const int nsample = static_cast<int>(t.sites.size());
@@ -95,7 +95,7 @@ void analyse_read_table(Run& r, TableRead& t) {
   r.stems = file_stems(raw, r.keep_stems_apart);
   printf(r.stems, r.control);
   printe(r.a2, r.a2ln, nsample, ncol, names.text.c_str(), names.ikoma.data(), r.anov, r.anovln,
-         r.lines_ahead);
+         r.value_lines);
   close_out(r.anov);
   close_out(r.anovln);
   close_in(r.input);

@@ -2,14 +2,15 @@
 
 #include <new>
 
+#include "input/read_fail.h"
 #include "input/reade.h"
+#include "input/texts.h"
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "platform/memory.h"
-#include "report/free_read.h"
-#include "report/lines.h"
-#include "report/texts.h"
 #include "staging/workfiles.h"
+#include "text/free_read.h"
+#include "text/lines.h"
 
 namespace velmaro {
 
@@ -78,7 +79,7 @@ void analyse_steps(Run& r) {
   for (int j = 1; j <= ncol; ++j) names.push_back(raw_name(r.header.af, r.header.ikoma, j));
   r.stems = file_stems(names, r.keep_stems_apart);
   printf(r.stems, r.control);
-  printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln, r.lines_ahead);
+  printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln, r.value_lines);
   close_out(r.anov);
   close_out(r.anovln);
   close_in(r.input);

@@ -1,3 +1,6 @@
+// Room driver/: main and the order of a run, in the dialogue and on the
+// command line.
+//
 // The run driver: the dialogue and the order of the whole run.
 #pragma once
 
@@ -41,9 +44,9 @@ struct Run {
   TextOut control;  // FILETP.CTL, the variables' file names
   TextOut summary_out;  // the command line's summary files, one after another
   Header header;
-  Table a2, a2ln;
+  MeasurementTable a2, a2ln;
   ReadRoom read_room;      // the value reader's lines
-  ValueLines lines_ahead;  // the work files' value lines, formatted ahead
+  ValueLines value_lines;  // the work files' value lines, formatted before their writing
   // The stems of the variables' own files, one a variable in header order;
   // with keep_stems_apart (the command line) no two variables share files.
   std::vector<FileStem> stems;

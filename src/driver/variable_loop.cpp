@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "input/read_fail.h"
 #include "platform/fail.h"
 #include "platform/worker.h"
 #include "report/blocks.h"
-#include "report/lines.h"
 #include "report/result_lines.h"
 #include "robust/outliers.h"
 #include "staging/workfiles.h"
+#include "text/lines.h"
 
 namespace velmaro {
 
@@ -45,7 +46,7 @@ struct Loop {
           k > 0 ? s.design[k - 1] : g > 0 ? slot(g - 1).design[group_size - 1] : p.before_first;
       Written written = p.written;
       written.column = g * group_size + k + 1;
-      if (written.logs != nullptr) written.ahead[1] = &s.logs[k];
+      if (written.logs != nullptr) written.preformatted[1] = &s.logs[k];
       load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], written);
       reading = s.loaded[k].stop == Loaded::Stop::none;
       if (reading) {
@@ -55,9 +56,9 @@ struct Loop {
     }
   }
 
-  // The logarithms' lines written for group g's variables, formatted ahead
-  // of its reading (the values' lines are formatted as they are read).
-  void format_ahead(int g) {
+  // The logarithms' lines written for group g's variables, formatted before
+  // its reading (the values' lines are formatted as they are read).
+  void preformat_logs(int g) {
     VariableGroup& s = slot(g);
     const int count = std::min(group_size, ncol - g * group_size);
     for (int k = 0; k < count && p.written.logs != nullptr; ++k) format_one(s, g, k);
@@ -208,9 +209,9 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   Loop loop{p, nsample, ncol, cf, cl};
   const int groups = (ncol + group_size - 1) / group_size;
   Worker analyst;
-  if (groups >= 2) analyst.start([&loop] { loop.format_ahead(1); });
+  if (groups >= 2) analyst.start([&loop] { loop.preformat_logs(1); });
   if (groups >= 1) {
-    loop.format_ahead(0);
+    loop.preformat_logs(0);
     loop.read(0);
   }
   analyst.join();

@@ -34,7 +34,7 @@ struct VariableGroup {
   Loaded loaded[group_size];
   Anova anova[group_size];
   VariableResult result[group_size];
-  WrittenLines logs[group_size];  // the logarithms' lines as written, formatted ahead
+  WrittenLines logs[group_size];  // the logarithms' lines as written, formatted before
   int count = 0;      // variables of the table in the group
   int analysed = 0;   // the first ones, read without a stop: analysed
 };

@@ -2,13 +2,14 @@
 
 #include <memory>
 
+#include "input/read_fail.h"
+#include "input/texts.h"
 #include "platform/fail.h"
 #include "platform/fmath.h"
 #include "platform/fpenv.h"
 #include "platform/worker.h"
-#include "report/free_read.h"
-#include "report/lines.h"
-#include "report/texts.h"
+#include "text/free_read.h"
+#include "text/lines.h"
 
 namespace velmaro {
 
@@ -24,7 +25,7 @@ int position_of(long d) { return static_cast<int>((d - 1) % 4) + 1; }
 // Reads data lines first..last, ncol + 1 values each, into a. A value left
 // empty (an empty field, a null repeat, a slash before the last value) would
 // be analysed as a zero: the run ends at it instead, as at a failed read.
-void read_lines(Table& a, LineOf& line_of, TextIn& input, long first, long last, int nvalues,
+void read_lines(MeasurementTable& a, LineOf& line_of, TextIn& input, long first, long last, int nvalues,
                 float* line) {
   for (long d = first; d <= last; ++d) {
     const int i = site_of(d);
@@ -39,7 +40,7 @@ void read_lines(Table& a, LineOf& line_of, TextIn& input, long first, long last,
   }
 }
 
-// The second half of the data lines, read ahead on the second thread by a
+// The second half of the data lines, read at the same time on the second thread by a
 // reader of its own, started at a line start.
 struct SecondHalf {
   TextIn in;
@@ -57,7 +58,7 @@ struct SecondHalf {
 // empty; returns false at the first read that does not (the reads then give
 // no more than read_lines, which has to read them itself). Never ends the
 // run.
-bool read_ahead(Table& a, LineOf& line_of, TextIn& in, long first, long last, int nvalues,
+bool read_lines_whole(MeasurementTable& a, LineOf& line_of, TextIn& in, long first, long last, int nvalues,
                 float* line) {
   for (long d = first; d <= last; ++d) {
     const int i = site_of(d);
@@ -91,7 +92,7 @@ long split_line(const LineMark& middle, const TextIn& input, long nlines) {
 }
 
 // The logarithms of the values of data lines first..last.
-void take_logarithms(const Table& a, Table& aln, int ncol, long first, long last) {
+void take_logarithms(const MeasurementTable& a, MeasurementTable& aln, int ncol, long first, long last) {
   for (long d = first; d <= last; ++d) {
     const int i = site_of(d);
     const int j = position_of(d);
@@ -100,7 +101,7 @@ void take_logarithms(const Table& a, Table& aln, int ncol, long first, long last
 }
 
 // The first site whose four identifiers are not all equal, or 0.
-int first_failing_site(const Table& a, int nsample, int ncol) {
+int first_failing_site(const MeasurementTable& a, int nsample, int ncol) {
   const int id = ncol + 1;
   for (int i = 1; i <= nsample; ++i)
     for (int j = 2; j <= 4; ++j)
@@ -110,7 +111,7 @@ int first_failing_site(const Table& a, int nsample, int ncol) {
 
 }  // namespace
 
-void reade(Table& a, Table& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
+void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
            Console& console, Refusal* refusal, const LineMark& middle) {
   LineOf& line_of = room.line_of;
   float* const line = room.line;
@@ -121,16 +122,16 @@ void reade(Table& a, Table& aln, ReadRoom& room, int nsample, int ncol, TextIn& 
   //    a reader of its own, while this one reads up to it.
   long split = split_line(middle, input, nlines);
   std::unique_ptr<SecondHalf> half;
-  Worker ahead;  // after `half`: joined before its reader is closed
+  Worker second_reader;  // after `half`: joined before its reader is closed
   if (split != 0) {
     half = std::make_unique<SecondHalf>();
     if (open_again_at(half->in, input, middle)) {
-      ahead.start([&a, &aln, &line_of, h = half.get(), split, nlines, nvalues, ncol] {
+      second_reader.start([&a, &aln, &line_of, h = half.get(), split, nlines, nvalues, ncol] {
         // The flags of its reads and logarithms are kept apart, and given
         // back only if they are taken (the task leaves none behind to
         // merge).
         h->flags = flags_of([&] {
-          h->taken = read_ahead(a, line_of, h->in, split, nlines, nvalues, h->line);
+          h->taken = read_lines_whole(a, line_of, h->in, split, nlines, nvalues, h->line);
           if (h->taken) take_logarithms(a, aln, ncol, split, nlines);
         });
       });
@@ -152,7 +153,7 @@ void reade(Table& a, Table& aln, ReadRoom& room, int nsample, int ncol, TextIn& 
     //    one whole line of its own; else it reads them itself, as if they
     //    had never been read, flags and errors included.
     //    The second thread took the logarithms of the values it read.
-    ahead.join();
+    second_reader.join();
     if (half->taken && stands_at(input, middle)) {
       fp_add(half->flags);
     } else {
@@ -175,14 +176,14 @@ void reade(Table& a, Table& aln, ReadRoom& room, int nsample, int ncol, TextIn& 
         refusal->identifiers[j - 1] = a[site][ncol + 1][j];
       }
     }
-    put_line(console.out, text(Say::incorrect_12));
+    put_line(console.out, text(Say::sample_incorrect));
     put_text(console.out, text(Say::check_sample));
     put_i(console.out, 4, site);
     put_line(console.out, text(Say::of_input_file));
     put_line(console.out, text(Say::try_again));
     put_line(console.out, text(Say::will_stop));
     end_line(console.out);
-    put_line(console.out, text(Say::press_enter_13));
+    put_line(console.out, text(Say::press_enter_checked));
     stop_after_enter(console);
   }
 
@@ -197,7 +198,7 @@ void reade(Table& a, Table& aln, ReadRoom& room, int nsample, int ncol, TextIn& 
   end_line(console.out);
   put_line(console.out, text(Say::correct));
   end_line(console.out);
-  put_line(console.out, text(Say::press_enter_13));
+  put_line(console.out, text(Say::press_enter_checked));
   wait_for_enter(console);
 }
 

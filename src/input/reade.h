@@ -32,7 +32,7 @@ struct ReadRoom {
 // reading stopped; only its closing is left to do.
 // `room` holds the reading's lines: large, so its holder keeps it in static
 // storage.
-void reade(Table& a, Table& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
+void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
            Console& console, Refusal* refusal = nullptr, const LineMark& middle = {});
 
 }  // namespace velmaro

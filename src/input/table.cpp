@@ -1,8 +1,8 @@
 #include "input/table.h"
 
+#include "input/texts.h"
 #include "platform/fail.h"
-#include "report/lines.h"
-#include "report/texts.h"
+#include "text/lines.h"
 
 namespace velmaro {
 
@@ -20,12 +20,12 @@ bool read_header(TextIn& input, Header& header) {
 
 // The six-line block of a failed check, then the wait and the end of the run.
 [[noreturn]] void report_failure(Console& console, Say what, Say advice) {
-  put_line(console.out, text(Say::incorrect_13));
+  put_line(console.out, text(Say::table_incorrect));
   put_line(console.out, text(what));
   put_line(console.out, text(advice));
   put_line(console.out, text(Say::will_stop));
   end_line(console.out);
-  put_line(console.out, text(Say::press_enter_14));
+  put_line(console.out, text(Say::press_enter_refused));
   stop_after_enter(console);
 }
 

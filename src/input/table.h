@@ -1,3 +1,6 @@
+// Room input/: the dialogue's input table: its checks, its value reader, the
+// end of a run at a failed read and the dialogue's console texts.
+//
 // The input table: its header, its line count and its checks.
 //
 // The table is comma-separated text: a header line that names the
@@ -15,7 +18,7 @@ namespace velmaro {
 // The measurement table and its logarithms: site, column, position 1..4.
 // Arrays indexed from 1 keep a spare slot 0 in every dimension, so that
 // loops read like the design: for (int i = 1; i <= nsample; ++i).
-using Table = float[nd + 1][md + 1][5];
+using MeasurementTable = float[nd + 1][md + 1][5];
 
 // Why the checks refused a table: what a message beside the console block
 // can tell the user.

@@ -1,3 +1,6 @@
+// Room intervals/: the confidence intervals of the standard deviations, the
+// coverage factor and the bootstrap.
+//
 // Confidence intervals of the classical standard deviations, and the
 // coverage factor from the degrees of freedom of the measurement variance.
 #pragma once

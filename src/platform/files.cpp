@@ -263,18 +263,26 @@ bool same_file(const FileId& a, const FileId& b) {
 
 // The files open in the program, for the check that a file is not opened
 // for writing twice and for the flush at the end of a run.
-constexpr int max_open = 16;
+constexpr int max_open = 16;  // the message of enlist says so
 TextIn* open_ins[max_open];
 TextOut* open_outs[max_open];
 FileId input_table;
 
+// Lists f among the open files (once, however often it is opened). A full
+// list is a fault of the program, which never keeps that many files open:
+// the file's descriptor `fd` is closed (not the console's) and the run ends.
 template <class File>
-void enlist(File* (&list)[max_open], File* f) {
+void enlist(File* (&list)[max_open], File* f, int fd) {
+  for (File* slot : list)
+    if (slot == f) return;
   for (File*& slot : list)
     if (slot == nullptr) {
       slot = f;
       return;
     }
+  if (fd > 2) sys_close(fd);
+  f->fd = -1;
+  fail_internal("more than 16 files are open at once", name_of(*f));
 }
 
 template <class File>
@@ -348,7 +356,7 @@ void take_input(TextIn& in, int fd, std::string_view name) {
   in.fd = fd;
   in.id = identity_of_fd(fd);
   reset_reader(in);
-  enlist(open_ins, &in);
+  enlist(open_ins, &in, fd);
 }
 
 }  // namespace
@@ -695,7 +703,7 @@ void open_out(TextOut& out, std::string_view name) {
   out.cut = false;
   out.console = false;
   out.used = 0;
-  enlist(open_outs, &out);
+  enlist(open_outs, &out, out.fd);
 }
 
 void open_console_out(TextOut& out) {
@@ -706,7 +714,7 @@ void open_console_out(TextOut& out) {
   out.cut = true;  // the console is never cut
   out.console = true;
   out.used = 0;
-  enlist(open_outs, &out);
+  enlist(open_outs, &out, out.fd);
 }
 
 void open_discard_out(TextOut& out) {

@@ -1,3 +1,7 @@
+// Room platform/: the only code that touches the operating system: files by
+// their jobs, folders, the console, the process and its end, the worker
+// thread, the clock, memory and the floating-point flags.
+//
 // Files and the console: the only place that opens, reads and writes them.
 //
 // Text comes in through TextIn, a forward reader of lines: a line ends at LF,

@@ -11,9 +11,9 @@ namespace velmaro {
 
 float log_f(float x) {
   const std::uint32_t b = bits_of(x);
-  const std::uint32_t magnitude = b & 0x7fffffffu;
+  const std::uint32_t magnitude = magnitude_of(b);
   // 1. NaN stays NaN, with no flag.
-  if (magnitude > 0x7f800000u) return x;
+  if (magnitude > infinity_bits) return x;
   // 2. Zero of either sign: minus infinity, divide-by-zero.
   if (magnitude == 0) {
     raise_divbyzero();
@@ -26,12 +26,12 @@ float log_f(float x) {
   volatile double widened = static_cast<double>(x);
   const double wide = widened;
   // 4. Below zero (minus infinity included): NaN, invalid.
-  if (b & 0x80000000u) {
+  if (has_sign(b)) {
     raise_invalid();
     return std::numeric_limits<float>::quiet_NaN();
   }
   // 5. Plus infinity stays.
-  if (magnitude == 0x7f800000u) return x;
+  if (magnitude == infinity_bits) return x;
   return static_cast<float>(std::log(wide));
 }
 

@@ -1,3 +1,7 @@
+// Room record/: the plain structs the other rooms hand each other: the
+// capacities, the design arrays and the working and final results of each
+// variable.
+//
 // The result record of one variable: every figure that any output shows,
 // in single precision exactly as the analyses computed it, and the facts
 // behind the figures. The analyses fill it; every writer only reads it.

@@ -1,7 +1,7 @@
 #include "report/blocks.h"
 
-#include "report/lines.h"
 #include "report/result_lines.h"
+#include "text/lines.h"
 
 namespace velmaro {
 

@@ -1,3 +1,6 @@
+// Room report/: the text reports' blocks and the chart data file, written
+// from the result record.
+//
 // The report blocks of one variable and its chart data file: writers of the
 // result record, which compute nothing but the text.
 #pragma once

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "report/lines.h"
+#include "text/lines.h"
 
 namespace velmaro {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "platform/bits.h"
 
 namespace velmaro {
 
@@ -58,9 +59,8 @@ std::uint32_t ordered_bits(float x) {
   if (x == 0.0f) {
     x = 0.0f;
   }
-  std::uint32_t u = 0;
-  std::memcpy(&u, &x, sizeof u);
-  return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
+  const std::uint32_t u = bits_of(x);
+  return has_sign(u) ? ~u : u | sign_bit;
 }
 
 float value_of(const float* array, std::uint64_t key) {

@@ -175,12 +175,12 @@ float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
 float analytical_start(const Design& d, const Anova& r, RobustWork& w) {
   // Each site's analyses lie in a line of memory of their own, fetched into
   // the cache some sites ahead.
-  constexpr int sites_ahead = 8;
+  constexpr int prefetch_distance = 8;
   int l = 0;
   for (int i = 1; i <= d.nlabs; ++i) {
-    if (i + sites_ahead <= d.nlabs) {
-      prefetch(&d.data[i + sites_ahead][1][1]);
-      prefetch(&d.data[i + sites_ahead][d.nbatch][d.nreps]);
+    if (i + prefetch_distance <= d.nlabs) {
+      prefetch(&d.data[i + prefetch_distance][1][1]);
+      prefetch(&d.data[i + prefetch_distance][d.nbatch][d.nreps]);
     }
     for (int j = 1; j <= d.nbatch; ++j)
       for (int k = 1; k <= d.nreps; ++k) w.ws[++l] = std::fabs(d.data[i][j][k] - r.batch[i][j]);
@@ -192,7 +192,7 @@ float analytical_start(const Design& d, const Anova& r, RobustWork& w) {
 
 LevelFactors analytical_factors(const Design& d) {
   const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
-  const float c1 = c * std::sqrt((static_cast<float>(nreps) - 1.0f) / static_cast<float>(nreps));
+  const float c1 = winsor_c * std::sqrt((static_cast<float>(nreps) - 1.0f) / static_cast<float>(nreps));
   const float divisor = ((static_cast<float>(nreps - 1) * beta) * static_cast<float>(nbatch)) *
                         static_cast<float>(nlabs);
   return {c1, divisor, static_cast<float>(nreps)};
@@ -213,7 +213,7 @@ float sampling_start(const Design& d, Anova& r, RobustWork& w) {
 
 LevelFactors sampling_factors(const Design& d) {
   const int nlabs = d.nlabs, nbatch = d.nbatch;
-  const float c2 = c * std::sqrt((static_cast<float>(nbatch) - 1.0f) / static_cast<float>(nbatch));
+  const float c2 = winsor_c * std::sqrt((static_cast<float>(nbatch) - 1.0f) / static_cast<float>(nbatch));
   const float divisor = static_cast<float>(nbatch - 1) * (static_cast<float>(nlabs) * beta);
   return {c2, divisor, static_cast<float>(nbatch)};
 }
@@ -229,7 +229,7 @@ float geochemical_start(const Design& d, Anova& r, RobustWork& w) {
 
 LevelFactors geochemical_factors(const Design& d) {
   const float fnlabs = static_cast<float>(d.nlabs);
-  const float c3 = c * std::sqrt((fnlabs - 1.0f) / fnlabs);
+  const float c3 = winsor_c * std::sqrt((fnlabs - 1.0f) / fnlabs);
   const float divisor = beta * static_cast<float>(d.nlabs - 1);
   return {c3, divisor, fnlabs};
 }

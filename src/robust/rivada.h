@@ -1,3 +1,6 @@
+// Room robust/: the median and the robust nested analyses (rivada, its lanes
+// side by side, the general designs') with their outliers.
+//
 // The robust nested analysis of variance of one variable: iterated
 // winsorising at the analytical, sampling and geochemical level in turn
 // (Huber's proposal 2 with the constant 1.5).
@@ -12,7 +15,7 @@ namespace velmaro {
 
 // Winsorising constant and the divisor correction of the winsorised sum of
 // squares (the expected square of a standard normal value limited to 1.5).
-constexpr float c = 1.5f;
+constexpr float winsor_c = 1.5f;
 constexpr float beta = 0.7785f;
 // Bound on the passes of one level.
 constexpr int max_passes = 100000;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/bits.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 
@@ -34,8 +34,8 @@ ReadResult load_site(TextIn& in, const SiteValues& before, SiteValues& site) {
 // Whether reading a free-format item of x gives x back without a flag: a
 // normal number or a zero.
 bool reads_back_plain(float x) {
-  const std::uint32_t exponent = bits_of(x) & 0x7f800000u;
-  return exponent != 0x7f800000u && (exponent != 0 || (bits_of(x) & 0x007fffffu) == 0);
+  const std::uint32_t exponent = bits_of(x) & exponent_mask;
+  return exponent != exponent_mask && (exponent != 0 || (bits_of(x) & fraction_mask) == 0);
 }
 
 // Takes the site's line as written when it holds exactly the text of its
@@ -54,11 +54,11 @@ static_assert(site_block * written_line_width <= in_buffer_size, "a block of lin
 
 // Formats sites first..last of column j of t as written, into text; returns
 // whether their values are all plain.
-bool format_block(const Table& t, int j, int first, int last, char* text) {
+bool format_block(const MeasurementTable& t, int j, int first, int last, char* text) {
   bool plain = true;
   char* p = text;
   for (int i = first; i <= last; ++i) {
-    prefetch_site(t, j, i + sites_ahead);
+    prefetch_site(t, j, i + prefetch_distance);
     const float* w = &t[i][j][1];
     for (int k = 0; k < 4; ++k) plain = plain && reads_back_plain(w[k]);
     p += free_floats(p, w, 4);
@@ -69,15 +69,15 @@ bool format_block(const Table& t, int j, int first, int last, char* text) {
 }
 
 // Takes the lines of sites first..last at once when they hold exactly the
-// text written for them, from column j of `written` (formatted ahead in
-// `ahead` when given); returns whether it did (see take_written_site).
-bool take_written_sites(TextIn& in, const Table& written, const WrittenLines* ahead, int j,
+// text written for them, from column j of `written` (formatted before in
+// `preformatted` when given); returns whether it did (see take_written_site).
+bool take_written_sites(TextIn& in, const MeasurementTable& written, const WrittenLines* preformatted, int j,
                         int first, int last, SiteValues* sites) {
   const auto lines = static_cast<std::size_t>(last - first + 1);
   const char* text;
-  if (ahead != nullptr) {
-    if (!ahead->plain[(first - 1) / site_block]) return false;
-    text = ahead->text + static_cast<std::size_t>(first - 1) * written_line_width;
+  if (preformatted != nullptr) {
+    if (!preformatted->plain[(first - 1) / site_block]) return false;
+    text = preformatted->text + static_cast<std::size_t>(first - 1) * written_line_width;
   } else {
     static char block[site_block * written_line_width];
     if (!format_block(written, j, first, last, block)) return false;
@@ -85,7 +85,7 @@ bool take_written_sites(TextIn& in, const Table& written, const WrittenLines* ah
   }
   if (!take_lines_if(in, text, lines * written_line_width, last - first + 1)) return false;
   for (int i = first; i <= last; ++i) {
-    prefetch_site(written, j, i + sites_ahead);
+    prefetch_site(written, j, i + prefetch_distance);
     put_site(&written[i][j][1], sites[i]);
   }
   return true;
@@ -93,7 +93,7 @@ bool take_written_sites(TextIn& in, const Table& written, const WrittenLines* ah
 
 }  // namespace
 
-void format_written(const Table& t, int j, int nsample, WrittenLines& lines) {
+void format_written(const MeasurementTable& t, int j, int nsample, WrittenLines& lines) {
   for (int first = 1, b = 0; first <= nsample; first += site_block, ++b) {
     const int last = std::min(first + site_block - 1, nsample);
     lines.plain[b] = format_block(t, j, first, last,
@@ -133,10 +133,10 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
     const int last = std::min(first + site_block - 1, d.nlabs);
     const bool values_taken =
         written.values != nullptr &&
-        take_written_sites(anov, *written.values, written.ahead[0], j, first, last, d.data);
+        take_written_sites(anov, *written.values, written.preformatted[0], j, first, last, d.data);
     const bool logs_taken =
         written.logs != nullptr &&
-        take_written_sites(anovln, *written.logs, written.ahead[1], j, first, last, d.dataln);
+        take_written_sites(anovln, *written.logs, written.preformatted[1], j, first, last, d.dataln);
     if (values_taken && logs_taken) continue;
     for (int i = first; i <= last; ++i) {
       l.file = &anov;

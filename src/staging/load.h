@@ -6,7 +6,7 @@
 #include "record/design.h"
 #include "record/result.h"
 #include "staging/workfiles.h"
-#include "report/free_read.h"
+#include "text/free_read.h"
 
 namespace velmaro {
 
@@ -30,7 +30,7 @@ constexpr int site_blocks = (nd + site_block - 1) / site_block;
 constexpr int written_line_width = value_line_width + 2;
 
 // The value lines of one variable in one work file as the first phase wrote
-// them, formatted again ahead of the reading: every site's line, and for
+// them, formatted again before the reading: every site's line, and for
 // each block of sites whether its values are all normal numbers or zeros.
 struct WrittenLines {
   char text[nd * written_line_width];
@@ -38,7 +38,7 @@ struct WrittenLines {
 };
 
 // Formats column j of t for nsample sites into `lines`.
-void format_written(const Table& t, int j, int nsample, WrittenLines& lines);
+void format_written(const MeasurementTable& t, int j, int nsample, WrittenLines& lines);
 
 // The tables the first phase formatted the work files' value lines from,
 // and the variable's column in them. A site's line that holds exactly the
@@ -46,13 +46,13 @@ void format_written(const Table& t, int j, int nsample, WrittenLines& lines);
 // numbers again: reading it would give the same values, bit for bit (nine
 // significant digits give back every float), and raise no flag, as long as
 // every value is a normal number or zero; lines with other values, and
-// lines changed since, are read. The lines may come formatted ahead (`ahead`,
-// values and logarithms), else they are formatted here.
+// lines changed since, are read. The lines may come formatted before the reading
+// (`preformatted`, values and logarithms), else they are formatted here.
 struct Written {
-  const Table* values = nullptr;
-  const Table* logs = nullptr;
+  const MeasurementTable* values = nullptr;
+  const MeasurementTable* logs = nullptr;
   int column = 0;
-  const WrittenLines* ahead[2] = {nullptr, nullptr};
+  const WrittenLines* preformatted[2] = {nullptr, nullptr};
 };
 
 // Sets the design's shape for nsample sites and every slot to zero, as they

@@ -5,9 +5,10 @@
 
 #include "platform/memory.h"
 #include "platform/worker.h"
-#include "report/fields.h"
-#include "report/lines.h"
-#include "report/shortest.h"
+#include "text/fields.h"
+#include "text/lines.h"
+#include "text/shortest.h"
+#include "text/utf8.h"
 
 namespace velmaro {
 
@@ -69,7 +70,7 @@ std::vector<FileStem> file_stems(const std::vector<std::string_view>& raw, bool 
       //    begins (a byte that is no UTF-8 continuation byte).
       const std::string digits = integer_text(n);
       std::size_t cut = std::min(given.size(), static_cast<std::size_t>(name_length) - digits.size());
-      while (cut > 0 && cut < given.size() && (static_cast<unsigned char>(given[cut]) & 0xc0) == 0x80) --cut;
+      while (cut > 0 && cut < given.size() && is_continuation(static_cast<unsigned char>(given[cut]))) --cut;
       // 2. The first free one is the stem.
       const std::string candidate = std::string(given.substr(0, cut)) + digits;
       if (taken(candidate, stems, j)) continue;
@@ -106,9 +107,9 @@ void printf(const std::vector<FileStem>& stems, TextOut& control) {
 namespace {
 
 // Formats the lines of sites first..last of column j of t.
-void format_lines(const Table& t, int j, int first, int last, char (*lines)[value_line_width]) {
+void format_lines(const MeasurementTable& t, int j, int first, int last, char (*lines)[value_line_width]) {
   for (int i = first; i <= last; ++i) {
-    prefetch_site(t, j, i + sites_ahead);
+    prefetch_site(t, j, i + prefetch_distance);
     free_floats(lines[i - 1], &t[i][j][1], 4);
   }
 }
@@ -117,7 +118,8 @@ void format_lines(const Table& t, int j, int first, int last, char (*lines)[valu
 // then the logarithms' lines in quarters.
 constexpr int parts = 8;
 
-void format_part(const Table& a, const Table& aln, int j, int nsample, int part, Ahead& lines) {
+void format_part(const MeasurementTable& a, const MeasurementTable& aln, int j, int nsample, int part,
+                 WriteBuffer& lines) {
   const int quarter = part % 4;
   const int first = nsample * quarter / 4 + 1;
   const int last = nsample * (quarter + 1) / 4;
@@ -127,40 +129,41 @@ void format_part(const Table& a, const Table& aln, int j, int nsample, int part,
 
 }  // namespace
 
-void printe(const Table& a, const Table& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& lines_ahead) {
-  Ahead* const ahead = lines_ahead.lines;
+void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample, int ncol, const char* af,
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines) {
+  WriteBuffer* const write_buffer = value_lines.write_buffer;
   // While this thread writes a variable's lines, the second core formats
   // the next variable's lines part by part; this thread then takes the parts
   // that are left, so neither waits long for the other.
   PartClaims claims;
-  const auto format_claimed = [&a, &aln, nsample, &claims](int j, Ahead& lines) {
+  const auto format_claimed = [&a, &aln, nsample, &claims](int j, WriteBuffer& lines) {
     for (int part; claims.claim(part);) format_part(a, aln, j, nsample, part, lines);
   };
   Worker formatter;
   claims.reset(parts);
-  if (ncol >= 1) format_claimed(1, ahead[0]);
+  if (ncol >= 1) format_claimed(1, write_buffer[0]);
   for (int j = 1; j <= ncol; ++j) {
     const int now = (j - 1) % 2;
     claims.reset(parts);
-    if (j < ncol) formatter.start([&format_claimed, ahead, j, now] { format_claimed(j + 1, ahead[1 - now]); });
+    if (j < ncol)
+      formatter.start([&format_claimed, write_buffer, j, now] { format_claimed(j + 1, write_buffer[1 - now]); });
     // 1. The name line, its first 20 characters, to both files.
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
     put_line(anov, name);
     put_line(anovln, name);
     // 2. One line of the four values a site, to both files in turn.
     for (int i = 1; i <= nsample; ++i) {
-      put(anov, ahead[now].values[i - 1], value_line_width);
+      put(anov, write_buffer[now].values[i - 1], value_line_width);
       end_line(anov);
-      put(anovln, ahead[now].logs[i - 1], value_line_width);
+      put(anovln, write_buffer[now].logs[i - 1], value_line_width);
       end_line(anovln);
     }
-    if (j < ncol) format_claimed(j + 1, ahead[1 - now]);
+    if (j < ncol) format_claimed(j + 1, write_buffer[1 - now]);
     formatter.join();
   }
   // The lines are formatted again for each variable before they are
   // written: their memory goes back to the system for the rest of the run.
-  release_pages(&lines_ahead, sizeof lines_ahead);
+  release_pages(&value_lines, sizeof value_lines);
 }
 
 }  // namespace velmaro

@@ -1,3 +1,6 @@
+// Room staging/: the work files between the two phases of a run, and the
+// loading of each variable from them into its design arrays.
+//
 // The work files between the two phases of a run.
 //
 // "ANOV.TXT" holds, for every variable, its name line and one line of four
@@ -12,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "record/result.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 
@@ -29,11 +32,11 @@ constexpr int value_line_width = 4 * (free_item_width + 1);
 // How many sites ahead a column of a big table is fetched into the cache
 // where it is read site by site: each site's values lie in a line of memory
 // (and a page) of their own.
-constexpr int sites_ahead = 8;
+constexpr int prefetch_distance = 8;
 
 // Fetches site i's four values of column j of t into the cache, when i is
 // a site of the table.
-inline void prefetch_site(const Table& t, int j, int i) {
+inline void prefetch_site(const MeasurementTable& t, int j, int i) {
   if (i >= nd) return;
   prefetch(&t[i][j][1]);
   prefetch(&t[i][j][4]);
@@ -82,21 +85,21 @@ OwnFiles own_files(const FileStem& s);
 // "X.TXT") and chart data file name (stem and "P.DAT"), through `control`.
 void printf(const std::vector<FileStem>& stems, TextOut& control);
 
-// A variable's value lines, formatted ahead of their writing: one variable
+// A variable's value lines, formatted before their writing: one variable
 // is written from one of the two while the next one's lines are formatted
-// into the other. Large (544 KB): the run holds it, in static storage.
-struct Ahead {
+// into the other. Large (544 KB): the run holds them, in static storage.
+struct WriteBuffer {
   char values[nd][value_line_width];
   char logs[nd][value_line_width];
 };
 struct ValueLines {
-  Ahead lines[2];
+  WriteBuffer write_buffer[2];
 };
 
 // Writes every variable's name line and value lines to the two open work
-// files, in lockstep, formatting them ahead in `lines_ahead`, whose memory
+// files, in lockstep, formatting them ahead in `value_lines`, whose memory
 // goes back to the system at the end.
-void printe(const Table& a, const Table& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& lines_ahead);
+void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample, int ncol, const char* af,
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines);
 
 }  // namespace velmaro

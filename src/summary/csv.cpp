@@ -1,9 +1,9 @@
 #include <string>
 
-#include "report/shortest.h"
 #include "summary/columns.h"
 #include "summary/summary.h"
 #include "summary/text.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

@@ -1,7 +1,7 @@
 #include "summary/csv_style.h"
 
-#include "report/number.h"
 #include "text/decode.h"
+#include "text/number.h"
 
 namespace velmaro {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "report/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

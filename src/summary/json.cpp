@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/shortest.h"
 #include "summary/columns.h"
 #include "summary/summary.h"
 #include "summary/text.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "report/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

@@ -2,9 +2,9 @@
 #include <string_view>
 #include <vector>
 
-#include "report/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

@@ -1,3 +1,6 @@
+// Room summary/: summary.csv, summary.json and report.html of a command-line
+// run, written from the result records.
+//
 // The summary files of a command-line run: summary.csv, summary.json and
 // report.html. The writers only read the result records and return each
 // file's content; the run writes them through the I/O layer. They compute

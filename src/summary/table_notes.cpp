@@ -1,6 +1,6 @@
 #include "summary/table_notes.h"
 
-#include "report/shortest.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

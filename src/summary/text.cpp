@@ -3,46 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/utf8.h"
+
 namespace velmaro {
-
-namespace {
-
-// The length of the well-formed character that begins at s[i], or 0 when
-// it is ill-formed; then `subpart` is the length of its maximal subpart (at
-// least 1). The ranges of the second byte by first byte are the Unicode
-// Standard's table of well-formed byte sequences:
-//   first   second  length
-//   00..7F  -       1
-//   C2..DF  80..BF  2
-//   E0      A0..BF  3     E1..EC, EE..EF  80..BF  3     ED  80..9F  3
-//   F0      90..BF  4     F1..F3          80..BF  4     F4  80..8F  4
-// and every byte after the second is 80..BF.
-std::size_t well_formed(std::string_view s, std::size_t i, std::size_t& subpart) {
-  const unsigned char b0 = static_cast<unsigned char>(s[i]);
-  subpart = 1;
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 < 0x80) return 1;
-  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
-  else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3;
-  else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4;
-  else return 0;
-  if (b0 == 0xE0) lo = 0xA0;
-  if (b0 == 0xED) hi = 0x9F;
-  if (b0 == 0xF0) lo = 0x90;
-  if (b0 == 0xF4) hi = 0x8F;
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size()) return 0;
-    const unsigned char b = static_cast<unsigned char>(s[i + k]);
-    if (b < lo || b > hi) return 0;
-    lo = 0x80;
-    hi = 0xBF;
-    subpart = k + 1;
-  }
-  return len;
-}
-
-}  // namespace
 
 std::string utf8_clean(std::string_view bytes) {
   std::string out;
@@ -50,7 +13,7 @@ std::string utf8_clean(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::size_t subpart = 1;
-    const std::size_t len = well_formed(bytes, i, subpart);
+    const std::size_t len = utf8_char(bytes, i, subpart);
     if (len == 0) {
       out += replacement;
       i += subpart;

@@ -10,8 +10,8 @@
 #include "tables/designs.h"
 
 #include "record/capacities.h"
-#include "report/number.h"
-#include "report/shortest.h"
+#include "text/number.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 

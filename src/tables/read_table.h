@@ -1,3 +1,7 @@
+// Room tables/: the command line's table reader: a table's layout, separator,
+// decimal mark and encoding into the measurement table, the site names and
+// each variable's design.
+//
 // The command line's table reader: a table's bytes, in any of the layouts
 // users keep, into the measurement table and the site names.
 //

@@ -37,9 +37,6 @@ struct Decoded {
 //   "B5 67 2F 67"    -> windows1252 "µg/g" (C2 B5 67 2F 67)
 void decode_text(std::string_view bytes, Decoded& out);
 
-// Whether the bytes are valid UTF-8 (no overlong forms, no surrogates).
-bool is_utf8(std::string_view bytes);
-
 // One row's fields. A field is a view of the text, or of `owned` where its
 // doubled quotes were undone; `quoted` tells which fields were in quotes.
 // next_row adds to `owned` and never clears it: the fields of earlier rows

@@ -9,7 +9,7 @@
 
 #include "platform/bits.h"
 #include "platform/fpenv.h"
-#include "report/free_read.h"
+#include "text/free_read.h"
 
 namespace velmaro {
 namespace {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "platform/worker.h"
+#include "switches.h"
 
 namespace velmaro {
 namespace {
@@ -66,7 +68,7 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
   fs::current_path(folder);
   static const char answers[] = "t.csv\n2\n95\n\n";
   run_data.console_source = {answers, sizeof answers - 1};
-  set_worker_threads(mode);
+  const WorkerMode threads(mode);
   Outcome o;
   if (capture) {
     testing::internal::CaptureStdout();
@@ -80,7 +82,6 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
     o.err = testing::internal::GetCapturedStderr();
   }
   close_all();
-  set_worker_threads(WorkerThreads::second_thread);
   run_data.console_source = {};
   fs::current_path(home);
   for (const auto& entry : fs::directory_iterator(folder))
@@ -89,7 +90,7 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
 }
 
 TEST(Run, SecondThreadGivesTheBytesAndFlagsOfTheRunInPlace) {
-  const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(std::random_device{}()));
   fs::remove_all(base);
   const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place);
   const Outcome threaded = run_in(base / "threaded", WorkerThreads::second_thread);
@@ -130,7 +131,7 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
       {"overflow in the second half is dropped when the first fails",
        table_with(20, "1,2,3,abc,5,5,S5", table_with(100, "1e39,2,3,4,5,25,S25")), 1},
   };
-  const fs::path base = fs::temp_directory_path() / ("velmaro-split-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path base = fs::temp_directory_path() / ("velmaro-split-test-" + std::to_string(std::random_device{}()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(base);

@@ -17,6 +17,7 @@
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "platform/worker.h"
+#include "switches.h"
 
 namespace velmaro {
 namespace {
@@ -87,8 +88,8 @@ class ReadeSplit : public ::testing::Test {
   Reading read(const std::string& table, int nsample, int ncol, const LineMark& middle,
                WorkerThreads mode) {
     { std::ofstream(path_, std::ios::binary) << table; }
-    static Table a;
-    static Table aln;
+    static MeasurementTable a;
+    static MeasurementTable aln;
     static ReadRoom room;
     static Console console;
     static TextIn input;
@@ -100,7 +101,7 @@ class ReadeSplit : public ::testing::Test {
     open_discard_out(console.out);
     open_in_path(input, path_);
     EXPECT_TRUE(skip_line(input));  // the header
-    set_worker_threads(mode);
+    const WorkerMode threads(mode);
     Reading r;
     fp_clear();
     testing::internal::CaptureStderr();
@@ -113,7 +114,6 @@ class ReadeSplit : public ::testing::Test {
     r.message = testing::internal::GetCapturedStderr();
     r.line_after = input.line;
     close_all();
-    set_worker_threads(WorkerThreads::second_thread);
     // A run that ended at a failed read leaves the values unfinished.
     if (r.status != 1)
       for (int i = 1; i <= nsample; ++i)

@@ -131,8 +131,8 @@ TEST(SecondPass, RecordsCommaPositions) {
 
 // The value reader on small tables: what it stores, and where it stops.
 TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
-  static Table a;
-  static Table aln;
+  static MeasurementTable a;
+  static MeasurementTable aln;
   static ReadRoom room;
   struct Case {
     const char* what;
@@ -175,8 +175,8 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
 // A value left empty would be analysed as a zero: the run ends at its line
 // and item instead. Fields after the site identifier are never read.
 TEST(Reade, EmptyValueEndsTheRunAtItsLineAndItem) {
-  static Table a;
-  static Table aln;
+  static MeasurementTable a;
+  static MeasurementTable aln;
   static ReadRoom room;
   struct Case {
     const char* what;

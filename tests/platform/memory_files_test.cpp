@@ -28,6 +28,7 @@
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/worker.h"
+#include "switches.h"
 
 namespace velmaro {
 namespace {

@@ -42,7 +42,6 @@ TEST(ProgramArguments, AreArgvAsItIs) {
   EXPECT_TRUE(program_arguments(0, argv).empty());
 }
 
-TEST(ConsoleProcessCount, IsZeroOutsideWindows) { EXPECT_EQ(console_process_count(), 0u); }
 #endif
 
 // A closed standard descriptor is opened on the null device (a character

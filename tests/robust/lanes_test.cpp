@@ -23,15 +23,15 @@ const float nan = std::nanf("");
 
 // One variable's table: nbatch samples a site, nreps analyses a sample, the
 // values site by site, sample by sample.
-struct Table {
+struct VariableTable {
   int nbatch;
   int nreps;
   std::vector<float> values;
 };
 
 // Sites of two samples of two analyses, as rivada_test.cpp writes them.
-Table sites(const std::vector<std::vector<float>>& rows) {
-  Table t{2, 2, {}};
+VariableTable sites(const std::vector<std::vector<float>>& rows) {
+  VariableTable t{2, 2, {}};
   for (const auto& row : rows) t.values.insert(t.values.end(), row.begin(), row.end());
   return t;
 }
@@ -49,7 +49,7 @@ struct Variable {
 // Runs each table of the group by rivada and the whole group by
 // rivada_lanes, and compares every result and the floating-point flags the
 // two runs raised.
-void check_group(const std::vector<Table>& group) {
+void check_group(const std::vector<VariableTable>& group) {
   static LaneWork lw;
   // Four variables kept from group to group: the records are large.
   static const std::unique_ptr<Variable[]> v(new Variable[lane_count]());
@@ -58,7 +58,7 @@ void check_group(const std::vector<Table>& group) {
   Anova* r[lane_count];
   RobustWork* w[lane_count];
   for (int k = 0; k < count; ++k) {
-    const Table& t = group[static_cast<std::size_t>(k)];
+    const VariableTable& t = group[static_cast<std::size_t>(k)];
     Variable& x = v[k];
     x.d.nbatch = t.nbatch;
     x.d.nreps = t.nreps;
@@ -116,35 +116,35 @@ void check_group(const std::vector<Table>& group) {
 // The tables of rivada_test.cpp (and two more of four sites) that end their
 // levels by every kind of stop, each with the passes rivada takes
 // (analytical, sampling, geochemical).
-const Table worked_example = sites({{1, 2, 3, 4}, {11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}});
+const VariableTable worked_example = sites({{1, 2, 3, 4}, {11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}});
 // Passes 47, 6 (a cycle of two states), 4.
-const Table sampling_cycle =
+const VariableTable sampling_cycle =
     sites({{13.9f, 12.1f, 32.3f, 36.3f}, {195, 21, 14.8f, 18.4f}, {8.04f, 10.3f, 10, 133}, {13.3f, 14.1f, 13, 14.9f}});
 // Passes 22, 3, 15 (a cycle of two states).
-const Table geochemical_cycle = sites({{0.3569f, 0.5738f, 0.8661f, 1.037f},
+const VariableTable geochemical_cycle = sites({{0.3569f, 0.5738f, 0.8661f, 1.037f},
                                        {0.6851f, 0.6045f, 1.432f, 1.058f},
                                        {0.08454f, 0.1553f, 0.07622f, 0.1045f},
                                        {0.5751f, 0.6085f, 0.771f, 0.769f}});
 // Passes 17, 3 (back to the state two passes before), 33.
-const Table sampling_back = sites({{12.25f, 12.11f, 14.6f, 14.54f}, {3.6f, 2.85f, 0.88f, 0.48f},
+const VariableTable sampling_back = sites({{12.25f, 12.11f, 14.6f, 14.54f}, {3.6f, 2.85f, 0.88f, 0.48f},
                                    {11.56f, 11.34f, 12.61f, 12.13f}, {10.29f, 10.04f, 10.26f, 10.62f}});
 // Passes 5, 6, 24 (by the tolerance); found by a search over generated
 // tables of four sites (two decimals) as in rivada_test.cpp.
-const Table tolerance = sites({{2.71f, 2.39f, 2.63f, 2.64f}, {10.07f, 9.04f, 9.97f, 8.35f},
+const VariableTable tolerance = sites({{2.71f, 2.39f, 2.63f, 2.64f}, {10.07f, 9.04f, 9.97f, 8.35f},
                                {12.04f, 12.76f, 12.57f, 11.12f}, {11.19f, 12.66f, 10.83f, 10.99f}});
 // An infinite value: every level's scale is NaN after its first pass (the
 // same search).
-const Table infinite = sites({{6.53f, inf, 5.87f, 5.55f}, {1.27f, 2.05f, 2.91f, 1.36f},
+const VariableTable infinite = sites({{6.53f, inf, 5.87f, 5.55f}, {1.27f, 2.05f, 2.91f, 1.36f},
                               {1.05f, 2.11f, 2.74f, 1.48f}, {2.83f, 2.59f, 2.9f, 1.97f}});
 // A NaN value: every start scale is NaN, no level makes a pass.
-const Table not_a_number = sites({{1, 2, 3, 4}, {11, nan, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}});
+const VariableTable not_a_number = sites({{1, 2, 3, 4}, {11, nan, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}});
 
 // The passes those tables take, so that the groups below are known to mix
 // ends (rivada_test.cpp pins them down; here they only guard the groups).
 TEST(RivadaLanes, GroupsMixEveryKindOfEnd) {
   struct Case {
     const char* what;
-    const Table* table;
+    const VariableTable* table;
     LevelEnd end[3];
   };
   const Case cases[] = {
@@ -174,7 +174,7 @@ TEST(RivadaLanes, GroupsMixEveryKindOfEnd) {
 TEST(RivadaLanes, EachLaneIsRivada) {
   struct Case {
     const char* what;
-    std::vector<Table> group;
+    std::vector<VariableTable> group;
   };
   const std::vector<Case> cases = {
       {"exact, cycle, tolerance, NaN after a pass",
@@ -206,10 +206,10 @@ TEST(RivadaLanes, EachLaneIsRivada) {
       {"a lane that stops at once beside one that goes on",
        {sites({{0, 0, 0, 0}, {0, 2e-30f, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}), worked_example}},
       {"three samples of three analyses",
-       {Table{3, 3, {1, 2, 3, 4, 5, 7, 6, 8, 9, 11, 12, 13, 14, 15, 17, 16, 18, 30}},
-        Table{3, 3, {9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 2, 2, 3, 3, 4, 4, 5, 5}}}},
-      {"one analysis a sample", {Table{2, 1, {1, 2, 3, 5, 4, 7, 9, 8}}, Table{2, 1, {1, 1, 2, 2, 3, 3, 4, 5}}}},
-      {"one sample a site", {Table{1, 2, {1, 2, 3, 5, 4, 7, 9, 8}}, Table{1, 2, {1, 1, 2, 2, 3, 3, 4, 5}}}},
+       {VariableTable{3, 3, {1, 2, 3, 4, 5, 7, 6, 8, 9, 11, 12, 13, 14, 15, 17, 16, 18, 30}},
+        VariableTable{3, 3, {9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 2, 2, 3, 3, 4, 4, 5, 5}}}},
+      {"one analysis a sample", {VariableTable{2, 1, {1, 2, 3, 5, 4, 7, 9, 8}}, VariableTable{2, 1, {1, 1, 2, 2, 3, 3, 4, 5}}}},
+      {"one sample a site", {VariableTable{1, 2, {1, 2, 3, 5, 4, 7, 9, 8}}, VariableTable{1, 2, {1, 1, 2, 2, 3, 3, 4, 5}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -231,9 +231,9 @@ TEST(RivadaLanes, GeneratedTablesGiveRivadasBits) {
     SCOPED_TRACE("group " + std::to_string(g));
     const int count = group_size(rng);
     const int nlabs = site_count(rng);
-    std::vector<Table> group;
+    std::vector<VariableTable> group;
     for (int k = 0; k < count; ++k, ++tables) {
-      Table t{2, 2, {}};
+      VariableTable t{2, 2, {}};
       const bool rounded = percent(rng) < 50;
       for (int i = 0; i < nlabs; ++i) {
         const float site = level(rng);

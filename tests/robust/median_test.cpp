@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bits.h"
+#include "sweep_size.h"
 
 namespace velmaro {
 namespace {
@@ -288,7 +289,7 @@ TEST(Median, SelectionMatchesInsertionOnRandomLists) {
   std::vector<float> list;
   for (const Profile& p : profiles) {
     SCOPED_TRACE(p.what);
-    for (int k = 0; k < p.lists; ++k) {
+    for (int k = 0; k < swept(p.lists); ++k) {
       const int n = std::uniform_int_distribution<int>(p.min_n, p.max_n)(rng);
       list.resize(static_cast<std::size_t>(n));
       for (float& x : list) {

@@ -13,7 +13,7 @@
 
 #include "platform/bits.h"
 #include "platform/fpenv.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 namespace {
@@ -161,7 +161,7 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
       {"many sites, the values end in the second block", &many,
        [&](std::string& a, std::string&) { a.resize(line_of_site(800) + 30); }},
   };
-  static Table values, logs;
+  static MeasurementTable values, logs;
   static Outcome taken, read;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

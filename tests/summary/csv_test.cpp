@@ -12,9 +12,9 @@
 
 #include "platform/fpenv.h"
 #include "records.h"
-#include "report/fields.h"
 #include "summary/columns.h"
 #include "summary/summary.h"
+#include "text/fields.h"
 
 namespace velmaro {
 namespace {

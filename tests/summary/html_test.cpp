@@ -11,9 +11,9 @@
 
 #include "platform/fpenv.h"
 #include "records.h"
-#include "report/shortest.h"
 #include "summary/summary.h"
 #include "summary/text.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 namespace {

@@ -12,10 +12,10 @@
 #include "platform/bits.h"
 #include "platform/fpenv.h"
 #include "records.h"
-#include "report/shortest.h"
 #include "summary/columns.h"
 #include "summary/summary.h"
 #include "summary/text.h"
+#include "text/shortest.h"
 
 namespace velmaro {
 namespace {

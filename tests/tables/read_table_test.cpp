@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "report/number.h"
+#include "text/number.h"
 
 namespace velmaro {
 namespace {

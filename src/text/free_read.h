@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/files.h"
-#include "report/number.h"
+#include "text/number.h"
 
 namespace velmaro {
 
@@ -42,11 +42,5 @@ struct ReadResult {
 //   "1,,3,4" -> 1, kept, 3, 4     "1 2 / 3 4" -> 1, 2, kept, kept
 //   "2*5"    -> 5, 5              "0*5" -> bad_repeat at item 1
 ReadResult read_free(TextIn& in, float* values, int n);
-
-// The same, ending the run with the I/O error when the read fails.
-void read_free_or_fail(TextIn& in, float* values, int n);
-
-// Ends the run with the I/O error for a read of `in` that stopped as r says.
-[[noreturn]] void fail_read(const TextIn& in, const ReadResult& r);
 
 }  // namespace velmaro

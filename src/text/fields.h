@@ -1,3 +1,8 @@
+// Room text/: numbers and text: number fields, the conversions of texts to
+// numbers, free-format reading and writing, the shortest texts, the decoding
+// of a table's bytes and the program's one UTF-8 rule; it returns its results
+// and a failure as a value, and ends nothing.
+//
 // Number fields of the output lines, and free-format output.
 //
 // Every number the program writes becomes text here. Fields are formed from

@@ -1,4 +1,4 @@
-#include "report/number.h"
+#include "text/number.h"
 
 #include <charconv>
 #include <cstdint>
@@ -22,9 +22,6 @@ namespace velmaro {
 
 namespace {
 
-constexpr std::uint32_t sign_bit = 0x80000000u;
-constexpr std::uint32_t infinity_bits = 0x7f800000u;
-constexpr std::uint32_t quiet_nan_bits = 0x7fc00000u;
 constexpr std::uint32_t smallest_normal_bits = 0x00800000u;
 
 // Finds whether the subnormal float v is exactly the decimal value

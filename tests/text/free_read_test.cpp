@@ -1,4 +1,4 @@
-#include "report/free_read.h"
+#include "text/free_read.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "platform/bits.h"
-#include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "bit_stream.h"
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 namespace {
@@ -314,30 +313,6 @@ TEST(FreeRead, RaisesNoFlagForOrdinaryValues) {
   ASSERT_EQ(read_free(*src.in, v, 4).status, ReadStatus::ok);
   ASSERT_EQ(read_free(*src.in, v, 4).status, ReadStatus::ok);
   EXPECT_EQ(fp_flags(), 0u);
-}
-
-TEST(FreeRead, OrFailEndsTheRunWithTheIoError) {
-  struct Case {
-    const char* text;
-    int n;
-  };
-  const Case cases[] = {{"1 x", 2}, {"0*1", 1}, {"1", 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    Source src(c.text);
-    float v[2];
-    int status = 0;
-    try {
-      read_free_or_fail(*src.in, v, c.n);
-    } catch (const RunEnded& e) {
-      status = e.status;
-    }
-    EXPECT_EQ(status, 1);
-  }
-  Source good("1 2");
-  float v[2];
-  read_free_or_fail(*good.in, v, 2);
-  EXPECT_EQ(shown({v[0], v[1]}), shown({1, 2}));
 }
 
 }  // namespace

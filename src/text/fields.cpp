@@ -1,4 +1,4 @@
-#include "report/fields.h"
+#include "text/fields.h"
 
 #include <charconv>
 #include <cstring>
@@ -13,11 +13,6 @@
 namespace velmaro {
 
 namespace {
-
-constexpr std::uint32_t sign_bit = 0x80000000u;
-constexpr std::uint32_t exponent_mask = 0x7f800000u;  // also the bits of +infinity
-constexpr std::uint32_t fraction_mask = 0x007fffffu;
-constexpr std::uint32_t hidden_bit = 0x00800000u;
 
 // The double with exactly the value of the float whose magnitude bits are
 // `mag` (finite), built bit by bit: a subnormal float is a normal double.

@@ -1,4 +1,4 @@
-#include "report/shortest.h"
+#include "text/shortest.h"
 
 #include <gtest/gtest.h>
 

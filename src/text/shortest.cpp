@@ -1,9 +1,10 @@
-#include "report/shortest.h"
+#include "text/shortest.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/bits.h"
 #include "platform/fpenv.h"
 
 namespace velmaro {
@@ -24,15 +25,11 @@ int copy(char* out, const char* text) {
 // 1. Not finite: the bits say which special text (no floating-point
 //    instruction sees the value). 2. Finite: std::to_chars, with the flags
 //    put back afterwards.
-template <typename Bits, typename Float>
-int shortest_of(char* out, int width, Float x, Bits exponent_mask, Bits fraction_mask) {
-  Bits b;
-  std::memcpy(&b, &x, sizeof b);
-  const bool negative = (b >> (sizeof(Bits) * 8 - 1)) != 0;
-  if ((b & exponent_mask) == exponent_mask) {
-    if ((b & fraction_mask) != 0) return copy(out, text_nan);
-    return copy(out, negative ? text_minus_inf : text_inf);
-  }
+template <typename Float>
+int shortest_of(char* out, int width, Float x) {
+  const auto b = bits_of(x);
+  if (is_nan_bits(b)) return copy(out, text_nan);
+  if (is_infinite_bits(b)) return copy(out, has_sign(b) ? text_minus_inf : text_inf);
   const FlagKeeper keep;
   const std::to_chars_result r = std::to_chars(out, out + width, x);
   return static_cast<int>(r.ptr - out);
@@ -41,12 +38,11 @@ int shortest_of(char* out, int width, Float x, Bits exponent_mask, Bits fraction
 }  // namespace
 
 int shortest(char* out, float x) {
-  return shortest_of<std::uint32_t>(out, shortest_float_width, x, 0x7f800000u, 0x007fffffu);
+  return shortest_of(out, shortest_float_width, x);
 }
 
 int shortest(char* out, double x) {
-  return shortest_of<std::uint64_t>(out, shortest_double_width, x, 0x7ff0000000000000u,
-                                    0x000fffffffffffffu);
+  return shortest_of(out, shortest_double_width, x);
 }
 
 std::string shortest(float x) {
@@ -61,12 +57,10 @@ std::string shortest(double x) {
 
 std::string significant(double x, int digits) {
   // 1. The special texts, by the bits.
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  const std::uint64_t magnitude = b & 0x7fffffffffffffffu;
-  if (magnitude > 0x7ff0000000000000u) return "NaN";
-  if (magnitude == 0x7ff0000000000000u) return (b >> 63) != 0 ? "-Infinity" : "Infinity";
-  if (magnitude == 0) return "0";
+  const std::uint64_t b = bits_of(x);
+  if (is_nan_bits(b)) return "NaN";
+  if (is_infinite_bits(b)) return has_sign(b) ? "-Infinity" : "Infinity";
+  if (magnitude_of(b) == 0) return "0";
   // 2. The rounded digits and their exponent: d.ddde+XX.
   if (digits < 1) digits = 1;
   if (digits > 17) digits = 17;

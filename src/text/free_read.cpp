@@ -1,4 +1,4 @@
-#include "report/free_read.h"
+#include "text/free_read.h"
 
 #include <cstddef>
 #include <cstring>
@@ -9,8 +9,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-#include "platform/fail.h"
 
 // The reader takes each value's text where it stands in the buffer when the
 // whole of it is there, else one character at a time across refills; both
@@ -319,26 +317,6 @@ ReadResult read_free(TextIn& in, float* values, int n) {
   // 9. The rest of the last line is passed over, text included.
   if (res.status == ReadStatus::ok) finish_line(in);
   return res;
-}
-
-void read_free_or_fail(TextIn& in, float* values, int n) {
-  const ReadResult r = read_free(in, values, n);
-  if (r.status != ReadStatus::ok) fail_read(in, r);
-}
-
-void fail_read(const TextIn& in, const ReadResult& r) {
-  const std::string_view text(r.text, static_cast<std::size_t>(r.text_len));
-  switch (r.status) {
-    case ReadStatus::ok:
-    case ReadStatus::end_of_file:
-      break;
-    case ReadStatus::bad_number:
-      fail(IoError::bad_number, name_of(in), r.line, r.item, text);
-    case ReadStatus::bad_repeat:
-      fail(IoError::bad_repeat, name_of(in), r.line, r.item, text);
-  }
-  // The end of the file, or a file that could not be read further.
-  fail(in.failed ? IoError::read_failed : IoError::end_of_file, name_of(in), r.line, r.item);
 }
 
 }  // namespace velmaro

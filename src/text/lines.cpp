@@ -1,6 +1,6 @@
-#include "report/lines.h"
+#include "text/lines.h"
 
-#include "report/fields.h"
+#include "text/fields.h"
 
 namespace velmaro {
 

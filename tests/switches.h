@@ -1,0 +1,42 @@
+// Guards for the run's switches that tests flip. Each sets its switch for a
+// scope and puts it back however the scope ends (a failed ASSERT returns
+// early, a RunEnded passes through), so that no test leaves a switch set for
+// the tests after it:
+//   { const WorkerMode threads(WorkerThreads::in_place); ... }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "input/table.h"
+#include "platform/console.h"
+#include "platform/fail.h"
+#include "platform/files.h"
+#include "platform/worker.h"
+
+namespace velmaro {
+
+// How the workers run their tasks; as before after.
+class WorkerMode {
+ public:
+  explicit WorkerMode(WorkerThreads mode) : before_(worker_threads()) { set_worker_threads(mode); }
+  ~WorkerMode() { set_worker_threads(before_); }
+  WorkerMode(const WorkerMode&) = delete;
+  WorkerMode& operator=(const WorkerMode&) = delete;
+
+ private:
+  WorkerThreads before_;
+};
+
+// The folder of the files opened by a relative name; the working folder
+// after.
+class OutputFolder {
+ public:
+  explicit OutputFolder(std::string_view folder) { set_output_folder(folder); }
+  ~OutputFolder() { set_output_folder({}); }
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+};
+
+}  // namespace velmaro
