@@ -85,8 +85,9 @@ std::vector<std::string> memory_names(MemoryFiles& m, std::string_view folder);
 // when nothing is there.
 FileId memory_identity(MemoryFiles& m, std::string_view path);
 
-// The system calls, for the I/O layer's platform/syscalls.cpp only. A memory file's descriptor is
-// memory_fd_base or above, far from any the system gives.
+// The system calls, for the I/O layer's platform/syscalls.cpp only. A
+// memory file's descriptor is memory_fd_base or above, far from any the
+// system gives.
 constexpr int memory_fd_base = 1 << 24;
 inline bool is_memory_fd(int fd) { return fd >= memory_fd_base; }
 

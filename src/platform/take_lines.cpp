@@ -1,5 +1,5 @@
 // The comparison of the next lines with lines as they were written: a run
-// that finds a file's lines as it would write them passes over them whole,
+// that finds a file's lines as it wrote them passes over them whole,
 // without reading them byte by byte.
 #include <cstring>
 
