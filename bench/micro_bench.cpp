@@ -14,6 +14,7 @@
 #include "classical/anova.h"
 #include "classical/general.h"
 #include "intervals/bootstrap.h"
+#include "intervals/table_bootstrap.h"
 #include "report/fields.h"
 #include "report/free_read.h"
 #include "robust/lanes.h"
@@ -331,6 +332,40 @@ void Bootstrap1000(benchmark::State& state) {
 BENCHMARK(Bootstrap1000)
     ->ArgNames({"sites", "threads"})
     ->Args({20, 1})->Args({20, 2})
+    ->Args({200, 1})->Args({200, 2})
+    ->Args({2000, 1})->Args({2000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The same resamplings by the table's bootstrap: four replicates at a time
+// in the lanes, on workers kept for the table (started once, outside the
+// timing), the variable added and waited for.
+void TableBootstrap1000(benchmark::State& state) {
+  static Design d;
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  const std::vector<float> site = measurements(static_cast<std::size_t>(n), 6);
+  std::mt19937 rng(7);
+  std::normal_distribution<float> scatter(0.0f, 0.1f);
+  d.nlabs = n;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= 2; ++j)
+      for (int k = 1; k <= 2; ++k) {
+        d.data[i][j][k] = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
+        d.dataln[i][j][k] = std::log(d.data[i][j][k]);
+      }
+  TableBootstrap boot(1000, 1, 2.0f, 95.0, threads);
+  int variable = 0;
+  for (auto _ : state) {
+    boot.add(variable++, d);
+    boot.finish();
+    benchmark::DoNotOptimize(boot.intervals(variable - 1).sd_measurement.lo);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(TableBootstrap1000)
+    ->ArgNames({"sites", "threads"})
     ->Args({200, 1})->Args({200, 2})
     ->Args({2000, 1})->Args({2000, 2})
     ->Unit(benchmark::kMillisecond)

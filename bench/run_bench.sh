@@ -3,10 +3,15 @@
 # prints the median wall time, user time, system time and peak memory of
 # several runs of each.
 #
-#   bench/run_bench.sh [-r RUNS] [-s SEED] [-t SIZES] [-m MODE] [-w FOLDER] [-k] [PROGRAM]
+#   bench/run_bench.sh [-r RUNS] [-s SEED] [-t SIZES] [-m MODE] [-c CORES] [-b BEFORE]
+#                      [-w FOLDER] [-g ARGS] [-k] [PROGRAM]
 #
 #   PROGRAM    the program to run (default: build/VELMARO4B_EN-64 of this
 #              checkout); it is not built here
+#   -b BEFORE  another build of the program (the one before a change), run by
+#              turns with PROGRAM on every table and core count; the table
+#              then gives the median of the runs' wall-time ratios
+#              PROGRAM / BEFORE
 #   -r RUNS    runs of each table (default 5)
 #   -s SEED    seed of the generated tables (default 1)
 #   -t SIZES   tables as SITESxVARIABLES, blank-separated
@@ -17,6 +22,10 @@
 #                              summary.json and report.html
 #                no-report     the command line with --no-report
 #                bootstrap:B   the command line with --bootstrap B
+#              (the full-table bootstrap: -t 2000x499 -m bootstrap:1000)
+#   -c CORES   processor counts, blank-separated (such as "2 12"): each run
+#              pinned by taskset to the first N processors it may use, the
+#              counts by turns; default: not pinned
 #   -w FOLDER  scratch folder for the tables and the runs (default: a new
 #              folder under ${TMPDIR:-/tmp}, removed at the end)
 #   -k         keep the scratch folder and every run's files
@@ -40,6 +49,8 @@ sizes="2000x499 2000x50 200x499 20x10"
 mode=dialogue
 scratch=""
 keep=0
+cores=""
+before=""
 gen_args=""
 
 usage() {
@@ -48,8 +59,10 @@ usage() {
 }
 
 # 1. options and the program
-while getopts "r:s:t:m:w:g:kh" opt; do
+while getopts "r:s:t:m:c:b:w:g:kh" opt; do
   case $opt in
+    c) cores=$OPTARG ;;
+    b) before=$OPTARG ;;
     g) gen_args=$OPTARG ;;
     m) mode=$OPTARG ;;
     r) runs=$OPTARG ;;
@@ -84,11 +97,23 @@ for size in $sizes; do
   esac
 done
 
-if [ ! -x "$program" ] || [ -d "$program" ]; then
-  echo "run_bench.sh: no program at $program (build it first, e.g. cmake --preset linux64 && cmake --build --preset linux64)" >&2
-  exit 2
-fi
+for p in "$program" $before; do
+  if [ ! -x "$p" ] || [ -d "$p" ]; then
+    echo "run_bench.sh: no program at $p (build it first, e.g. cmake --preset linux64 && cmake --build --preset linux64)" >&2
+    exit 2
+  fi
+done
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+programs=("$program")
+if [ -n "$before" ]; then
+  before=$(cd "$(dirname "$before")" && pwd)/$(basename "$before")
+  programs+=("$before")
+fi
+for n in $cores; do
+  case $n in
+    '' | *[!0-9]* | 0) echo "run_bench.sh: -c needs processor counts of at least 1, not '$n'" >&2; exit 2 ;;
+  esac
+done
 
 # 2. the tools
 if ! /usr/bin/time -v true >/dev/null 2>&1; then
@@ -99,6 +124,20 @@ fi
 if ! command -v python3 >/dev/null 2>&1; then
   echo "run_bench.sh: python3 is missing; install it with: apt-get install python3" >&2
   exit 2
+fi
+# The first N processors this script may use, as taskset's list.
+processors() {
+  python3 -c 'import os, sys
+n = int(sys.argv[1]); p = sorted(os.sched_getaffinity(0))
+if n > len(p): sys.exit("run_bench.sh: -c %d: only %d processors may be used" % (n, len(p)))
+print(",".join(map(str, p[:n])))' "$1"
+}
+if [ -n "$cores" ]; then
+  if ! command -v taskset >/dev/null 2>&1; then
+    echo "run_bench.sh: taskset is missing (-c); install it with: apt-get install util-linux" >&2
+    exit 2
+  fi
+  for n in $cores; do processors "$n" >/dev/null || exit 2; done
 fi
 
 # 3. the scratch folder
@@ -121,10 +160,10 @@ mkdir -p "$scratch/tables" "$scratch/runs"
 # The median of the numbers on standard input, one a line (the mean of the
 # middle two for an even count).
 median() {
-  sort -g | awk '{ v[NR] = $1 }
+  sort -g | awk -v format="${1:-%.2f}" '{ v[NR] = $1 }
     END { if (NR == 0) { print "-"; exit }
           if (NR % 2) m = v[(NR + 1) / 2]; else m = (v[NR / 2] + v[NR / 2 + 1]) / 2
-          printf "%.2f\n", m }'
+          printf format "\n", m }'
 }
 
 # Seconds from /usr/bin/time's "h:mm:ss" or "m:ss.ss".
@@ -140,11 +179,37 @@ field_of() {
 }
 
 echo "program:  $program"
+[ -z "$before" ] || echo "before:   $before (by turns)"
 echo "cpu:      $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || echo unknown)"
 echo "runs:     $runs per table, seed $seed, scratch $scratch"
 echo "mode:     $mode"
+echo "cores:    ${cores:-not pinned}"
 [ -z "$gen_args" ] || echo "tables:   make_table.py $gen_args"
 echo
+
+# One run of program $1 on processors $2 (empty: not pinned) in folder $3;
+# its figures are appended to the lists of key $4.
+declare -A walls users systems peaks
+run_one() {
+  local p=$1 list=$2 dir=$3 key=$4 rc=0
+  local pin=()
+  [ -z "$list" ] || pin=(taskset -c "$list")
+  (cd "$dir" && printf 'table.csv\n2\n95\n\n' |
+    /usr/bin/time -v -o time.txt "${pin[@]}" "$p" "${args[@]}" >stdout.txt 2>stderr.txt) || rc=$?
+  local results=$dir/resultsX.txt
+  [ "$mode" = dialogue ] || results=$dir/out/resultsX.txt
+  if [ "$rc" -ne 0 ] || [ ! -f "$results" ]; then
+    echo "run_bench.sh: a run of $key failed (exit status $rc); its files are in $dir" >&2
+    tail -n 5 "$dir/stderr.txt" >&2 || true
+    keep=1
+    exit 1
+  fi
+  walls[$key]+="$(wall_seconds "$dir/time.txt")"$'\n'
+  users[$key]+="$(field_of "$dir/time.txt" "User time (seconds)")"$'\n'
+  systems[$key]+="$(field_of "$dir/time.txt" "System time (seconds)")"$'\n'
+  peaks[$key]+="$(field_of "$dir/time.txt" "Maximum resident set size (kbytes)" |
+    awk '{ printf "%.2f", $1 / 1024 }')"$'\n'
+}
 
 results=()
 for size in $sizes; do
@@ -160,45 +225,54 @@ for size in $sizes; do
     mv "$table.part" "$table"
   fi
 
-  # 5. the runs, each in a fresh folder
-  walls="" users="" systems="" peaks=""
+  # 5. the runs, each in a fresh folder: the core counts and the programs
+  #    by turns
   for ((i = 1; i <= runs; ++i)); do
-    echo "running $size, run $i of $runs ..." >&2
-    dir="$scratch/runs/${size}-${i}"
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    ln "$table" "$dir/table.csv" 2>/dev/null || cp "$table" "$dir/table.csv"
-    rc=0
-    (cd "$dir" && printf 'table.csv\n2\n95\n\n' |
-      /usr/bin/time -v -o time.txt "$program" "${args[@]}" >stdout.txt 2>stderr.txt) || rc=$?
-    if [ "$rc" -ne 0 ] || { [ ! -f "$dir/resultsX.txt" ] && [ ! -f "$dir/out/resultsX.txt" ]; }; then
-      echo "run_bench.sh: run $i of $size failed (exit status $rc); its files are in $dir" >&2
-      tail -n 5 "$dir/stderr.txt" >&2 || true
-      keep=1
-      exit 1
-    fi
-    walls+="$(wall_seconds "$dir/time.txt")"$'\n'
-    users+="$(field_of "$dir/time.txt" "User time (seconds)")"$'\n'
-    systems+="$(field_of "$dir/time.txt" "System time (seconds)")"$'\n'
-    peaks+="$(field_of "$dir/time.txt" "Maximum resident set size (kbytes)" |
-      awk '{ printf "%.2f", $1 / 1024 }')"$'\n'
-    if [ "$keep" -eq 0 ]; then
-      rm -rf "$dir"
-    fi
+    for n in ${cores:-all}; do
+      list=""
+      [ "$n" = all ] || list=$(processors "$n")
+      for ((q = 0; q < ${#programs[@]}; ++q)); do
+        echo "running $size, cores $n, program $((q + 1)), run $i of $runs ..." >&2
+        dir="$scratch/runs/${size}-${n}-${q}-${i}"
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        ln "$table" "$dir/table.csv" 2>/dev/null || cp "$table" "$dir/table.csv"
+        run_one "${programs[$q]}" "$list" "$dir" "$size|$n|$q"
+        if [ "$keep" -eq 0 ]; then
+          rm -rf "$dir"
+        fi
+      done
+    done
   done
 
-  wall_range=$(printf '%s' "$walls" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 }
-    END { printf "%.2f-%.2f", lo, hi }')
-  results+=("$(printf '%-10s %6s %5s %5s %10s %10s %10s %12s %14s' "$size" "$sites" "$vars" "$runs" \
-    "$(printf '%s' "$walls" | median)" "$(printf '%s' "$users" | median)" \
-    "$(printf '%s' "$systems" | median)" "$(printf '%s' "$peaks" | median)" "$wall_range")")
+  for n in ${cores:-all}; do
+    for ((q = 0; q < ${#programs[@]}; ++q)); do
+      key="$size|$n|$q"
+      w=${walls[$key]}
+      wall_range=$(printf '%s' "$w" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 }
+        END { printf "%.2f-%.2f", lo, hi }')
+      ratio="-"
+      if [ "$q" -eq 0 ] && [ -n "$before" ]; then
+        ratio=$(paste <(printf '%s' "$w") <(printf '%s' "${walls[$size|$n|1]}") |
+          awk '$2 > 0 { printf "%.4f\n", $1 / $2 }' | median "%.3f")
+      fi
+      name=program
+      [ "$q" -eq 0 ] || name=before
+      results+=("$(printf '%-10s %6s %5s %5s %-7s %5s %10s %10s %10s %12s %14s %8s' "$size" "$sites" "$vars" \
+        "$n" "$name" "$runs" "$(printf '%s' "$w" | median)" "$(printf '%s' "${users[$key]}" | median)" \
+        "$(printf '%s' "${systems[$key]}" | median)" "$(printf '%s' "${peaks[$key]}" | median)" \
+        "$wall_range" "$ratio")")
+    done
+  done
 done
 
 # 6. the table of medians
-printf '%-10s %6s %5s %5s %10s %10s %10s %12s %14s\n' \
-  "table" "sites" "vars" "runs" "wall s" "user s" "sys s" "peak MiB" "wall min-max"
+printf '%-10s %6s %5s %5s %-7s %5s %10s %10s %10s %12s %14s %8s\n' \
+  "table" "sites" "vars" "cores" "build" "runs" "wall s" "user s" "sys s" "peak MiB" "wall min-max" "ratio"
 for line in "${results[@]}"; do
   echo "$line"
 done
 echo
-echo "wall, user, sys and peak memory (maximum resident set size) are medians over the runs."
+echo "wall, user, sys and peak memory (maximum resident set size) are medians over the runs;"
+[ -z "$before" ] ||
+  echo "ratio: the median over the runs of the program's wall time / the build before's, run by turns."

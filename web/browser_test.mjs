@@ -52,8 +52,9 @@ const make = (args) => execFileSync('python3', [path.join(root, 'bench', 'make_t
   const lines = make(['--sites', '6', '--vars', '2', '--seed', '8']).toString().split('\n');
   fs.writeFileSync(path.join(tables, 'short.csv'), lines.slice(0, lines.length - 2).join('\n') + '\n');
 }
-// Bootstrap: long enough for the progress line (drawn after a second).
-fs.writeFileSync(path.join(tables, 'boot.csv'), make(['--sites', '600', '--vars', '1', '--seed', '12']));
+// Bootstrap: long enough for the progress line (drawn after a second;
+// 6000 replicates of 2000 sites take about three in the lanes).
+fs.writeFileSync(path.join(tables, 'boot.csv'), make(['--sites', '2000', '--vars', '1', '--seed', '12']));
 execFileSync('python3', [path.join(root, 'tests', 'wasm', 'make_workbooks.py'), tables]);
 fs.copyFileSync(example, path.join(tables, 'nitrate-lettuce.csv'));
 

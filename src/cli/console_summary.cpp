@@ -12,6 +12,7 @@
 #include "report/fields.h"
 #include "report/shortest.h"
 #include "summary/summary.h"
+#include "text/decode.h"
 
 namespace velmaro {
 
@@ -238,21 +239,6 @@ std::vector<std::string> summary_lines(const ConsoleTable& t) {
 }
 
 bool is_continuation(unsigned char c) { return (c & 0xc0) == 0x80; }
-
-// Whether the bytes are UTF-8: each character a lead byte and as many
-// continuation bytes as it announces.
-bool is_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3
-                        : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return false;
-    i += n;
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace velmaro {
 
 namespace {
 
-enum class Id { cf, cl, output, quiet, no_report, bootstrap, seed, fit_share, digits, help, version, table };
+enum class Id { cf, cl, output, quiet, no_report, bootstrap, seed, threads, fit_share, digits, help, version, table };
 
 // The options, laid out like the help lists them.
 struct Rule {
@@ -32,6 +32,7 @@ constexpr Rule rules[] = {
     {0,       "no-report",       false, Id::no_report},
     {0,       "bootstrap",       true,  Id::bootstrap},
     {0,       "seed",            true,  Id::seed},
+    {0,       "threads",         true,  Id::threads},
     {0,       "fit-share",       true,  Id::fit_share},
     {0,       "digits",          true,  Id::digits},
     {'h',     "help",            false, Id::help},
@@ -157,6 +158,11 @@ void apply(State& st, const Rule& rule, std::string_view option, std::string_vie
         error = std::string(option) +
                 ": the seed must be a whole number from 0 to 18446744073709551615, not " +
                 quoted(value);
+      break;
+    case Id::threads:
+      if (!read_whole(value, max_threads, o.threads) || o.threads < 1)
+        error = std::string(option) + ": the number of threads must be a whole number from 1 to " +
+                integer_text(max_threads) + ", not " + quoted(value);
       break;
     case Id::fit_share:
       read_float(option, value, hundred_bits,

@@ -26,6 +26,9 @@ constexpr std::uint64_t default_seed = 12345;
 // resampling stay a few megabytes.
 constexpr int max_bootstrap = 100000;
 
+// The most workers --threads takes (the bootstrap's bound on workers).
+constexpr int max_threads = 64;
+
 struct Options {
   float cf = 2.0f;     // coverage factor, -k: finite and above 0
   float cl = 95.0f;    // confidence level in percent, -c: above 0 and below 100
@@ -34,6 +37,7 @@ struct Options {
   bool report = true;  // false with --no-report: no summary.csv, summary.json, report.html
   int bootstrap = 0;   // resamplings of the sites, at most max_bootstrap; 0: no bootstrap
   std::uint64_t seed = default_seed;
+  int threads = 0;     // --threads: workers, 1 to max_threads; 0: the cores the run may use
   float fit_share = 20.0f;  // --fit-share: the measurement share fit for purpose, %, above 0 and below 100
   int digits = 4;           // --digits: significant digits of the report and the console, 2 to 9
   std::vector<std::string> tables;  // in the order given, at least one

@@ -1,5 +1,6 @@
 #include "cli/table_messages.h"
 
+#include "record/capacities.h"
 #include "report/shortest.h"
 
 namespace velmaro {
@@ -252,6 +253,15 @@ std::vector<std::string> table_refusal_lines(std::string_view table, const Table
       out.push_back("  analyses (2 to 5 each); leave a value's cell empty where it does not exist, or leave the");
       out.push_back("  variable out with --variables");
       return out;
+    }
+    case TableFault::design_too_large: {
+      const long values = t.count * t.shape_samples * t.shape_analyses;
+      const long fits = level_values / (t.shape_samples * t.shape_analyses);
+      return {head + "variable " + q(t.subject) + ": " + plural(t.count, "site", "sites") + " of " +
+                  shape_text(t.shape_samples, t.shape_analyses) + " hold " + integer_text(values) +
+                  " values, more than the " + integer_text(level_values) + " the robust analysis takes at a level",
+              "  analyse at most " + integer_text(fits) + " sites of this design in one table (split the table by"
+              " sites), or leave the variable out with --variables"};
     }
     case TableFault::none:
       break;

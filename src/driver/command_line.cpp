@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
 #include "intervals/general_ci.h"
+#include "intervals/table_bootstrap.h"
 #include "driver/read_run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -26,6 +28,7 @@
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/threads.h"
+#include "platform/worker.h"
 #include "report/lines.h"
 #include "staging/workfiles.h"
 #include "summary/csv_style.h"
@@ -53,30 +56,38 @@ void write_file(std::string_view name, const std::string& content) {
 }
 
 // Draws the progress of a long bootstrap on standard error, when that is a
-// terminal and the work has taken a second already.
+// terminal and a variable's work has taken a second already: a line a
+// variable, redrawn in place.
 class Progress {
  public:
-  Progress(std::string_view table, std::string_view variable)
-      : table_(table), variable_(variable), start_(std::chrono::steady_clock::now()) {}
+  explicit Progress(std::string_view table) : table_(table) {}
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
-  ~Progress() {
-    if (drawn_) std::fputc('\n', stderr);
-  }
+  ~Progress() { end_line(); }
 
-  void operator()(int done, int total) {
+  void operator()(int variable, std::string_view name, int done, int total) {
     if (!terminal_) return;
+    if (variable != variable_) {
+      end_line();
+      variable_ = variable;
+      start_ = std::chrono::steady_clock::now();
+    }
     if (!drawn_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
     drawn_ = true;
-    const std::string line = progress_line(table_, variable_, done, total);
+    const std::string line = progress_line(table_, name, done, total);
     std::fputc('\r', stderr);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }
 
  private:
+  void end_line() {
+    if (drawn_) std::fputc('\n', stderr);
+    drawn_ = false;
+  }
+
   std::string_view table_;
-  std::string_view variable_;
+  int variable_ = -1;
   std::chrono::steady_clock::time_point start_;
   bool terminal_ = stderr_is_terminal();
   bool drawn_ = false;
@@ -86,7 +97,8 @@ class Progress {
 // files, then that folder put in the place of `folder` and the console
 // summary. A table that is refused or fails leaves `folder` as it was, and
 // its own folder is removed. Returns the table's status.
-int analyse_one(Run& r, const Options& o, const std::string& table, const std::string& folder) {
+int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
+                const std::string& folder) {
   TableSummary summary;
   summary.program = std::string(program_name());
   summary.version = std::string(program_version());
@@ -98,12 +110,17 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
   summary.fit_share = o.fit_share;
   summary.digits = o.digits;
 
-  const unsigned cores = core_count();
   r.cf = o.cf;
   r.cl = o.cl;
   r.keep_stems_apart = true;
   r.phase2.details = true;
   r.phase2.robust_logs = o.report;
+  // The bootstrap of each variable goes on beside the run, on its own
+  // workers; its intervals join the records once the last variable is done.
+  // (The design loop's variables are resampled one at a time, in its hook.)
+  Progress progress(table);
+  std::unique_ptr<TableBootstrap> boot;
+  std::vector<int> booted;  // the variables given to boot
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
     v.files = own_files(r.stems[summary.results.size()]);
     v.too_small = squares_underflow(d);
@@ -115,12 +132,11 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     v.design.df_a = 2.0 * v.sites;
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
-    if (o.bootstrap > 0) {
-      Progress progress(table, without_trailing_blanks(v.field, field_length));
-      v.bootstrap = bootstrap_robust(d, o.bootstrap, o.seed, v.cf, static_cast<double>(v.cl),
-                                     static_cast<int>(cores), std::ref(progress));
-    }
     summary.results.push_back(v);
+    if (boot) {
+      booted.push_back(static_cast<int>(summary.results.size()) - 1);
+      boot->add(booted.back(), d);
+    }
   };
   r.design_hook = [&](const DesignInput& in, VariableResult& v) {
     v.files = own_files(r.stems[summary.results.size()]);
@@ -152,12 +168,14 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     }
     if (o.bootstrap > 0) {
       // The sites resampled, each with its design.
-      Progress progress(table, without_trailing_blanks(v.field, field_length));
+      const int variable = static_cast<int>(summary.results.size());
+      const std::string_view name = without_trailing_blanks(v.field, field_length);
+      const BootstrapProgress shown = [&](int done, int total) { progress(variable, name, done, total); };
       v.bootstrap = in.arrays != nullptr
                         ? bootstrap_robust(*in.arrays, o.bootstrap, o.seed, v.cf, static_cast<double>(v.cl),
-                                           static_cast<int>(cores), std::ref(progress))
+                                           workers, shown)
                         : bootstrap_general(*in.values, in.analytical_sd, o.bootstrap, o.seed, v.cf,
-                                            static_cast<double>(v.cl), static_cast<int>(cores), std::ref(progress));
+                                            static_cast<double>(v.cl), workers, shown);
     }
     summary.results.push_back(v);
   };
@@ -249,7 +267,19 @@ int analyse_one(Run& r, const Options& o, const std::string& table, const std::s
     write_file(results_marker, results_marker_text());
     r.analytical_sd.clear();
     for (const std::string& name : read.names) r.analytical_sd.push_back(analytical_sd_of(o, name));
+    if (o.bootstrap > 0)
+      boot = std::make_unique<TableBootstrap>(
+          o.bootstrap, o.seed, o.cf, static_cast<double>(o.cl), workers,
+          [&](int variable, int done, int total) {
+            const VariableResult& v = summary.results[static_cast<std::size_t>(variable)];
+            progress(variable, without_trailing_blanks(v.field, field_length), done, total);
+          });
     analyse_read_table(r, read);
+    if (boot) {
+      boot->finish();
+      for (const int i : booted) summary.results[static_cast<std::size_t>(i)].bootstrap = boot->intervals(i);
+      boot.reset();
+    }
     // The two big tables are filled again for the next table: their memory
     // goes back to the system while the summary files are built.
     release_pages(&r.a2, sizeof r.a2);
@@ -306,26 +336,37 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
       // reported here; each table starts with none.
       set_end_by_exception(true);
       const Options& o = parsed.options;
+      // One worker a processor the run may use, unless --threads says
+      // otherwise; with one, the tasks of the main run's second thread are
+      // done in place too.
+      const int workers =
+          o.threads > 0 ? o.threads : static_cast<int>(std::min<unsigned>(usable_cores(), max_threads));
+      const WorkerThreads mode = worker_threads();
+      if (workers == 1) set_worker_threads(WorkerThreads::in_place);
       for (const std::string& table : o.tables) {
         fp_clear();
         const std::string folder = output_folder(table, o.output, o.tables.size());
-        status = std::max(status, analyse_one(r, o, table, folder));
+        status = std::max(status, analyse_one(r, o, workers, table, folder));
       }
+      set_worker_threads(mode);
       set_end_by_exception(false);
       fp_clear();
       break;
     }
   }
   // Started from Explorer, the window would close with the results unread.
-  if (wait_at_end(console_process_count())) {
-    const std::string_view line = press_enter_line();
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    for (int ch = std::getchar(); ch != EOF && ch != '\n'; ch = std::getchar()) {
-    }
-  }
+  wait_for_enter_at_end(console_process_count(), stdin, stdout);
   return status;
+}
+
+void wait_for_enter_at_end(unsigned console_process_count, std::FILE* in, std::FILE* out) {
+  if (!wait_at_end(console_process_count)) return;
+  const std::string_view line = press_enter_line();
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fputc('\n', out);
+  std::fflush(out);
+  for (int ch = std::fgetc(in); ch != EOF && ch != '\n'; ch = std::fgetc(in)) {
+  }
 }
 
 }  // namespace velmaro

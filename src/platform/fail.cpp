@@ -166,4 +166,17 @@ void fail_because(IoError kind, std::string_view file, int err) {
   end_run(1);
 }
 
+void fail_internal(std::string_view what, std::string_view name) {
+  std::fputs("Error: internal error: ", stderr);
+  put_visible(what);
+  if (!name.empty()) {
+    std::fputs(": \"", stderr);
+    put_visible(name);
+    std::fputc('"', stderr);
+  }
+  std::fputs(" (a fault of the program: please report it)\r\n", stderr);
+  std::fflush(stderr);
+  end_run(1);
+}
+
 }  // namespace velmaro

@@ -54,6 +54,15 @@ std::string reason_text(int err);
 // standard error ("Error: out of memory: ..."), then as end_run.
 [[noreturn]] void fail_out_of_memory();
 
+// Ends the run with status 1 after the program found a fault of its own, such
+// as a fixed list that is full: one message on standard error that names
+// what was found and asks for a report, then as end_run. `name` (may be
+// empty) is the file or the thing concerned.
+//   ("more than 16 files are open at once", "out/CuX.TXT")
+//     -> Error: internal error: more than 16 files are open at once: "out/CuX.TXT"
+//        (a fault of the program: please report it)
+[[noreturn]] void fail_internal(std::string_view what, std::string_view name = {});
+
 // Ends the run with `status` after the open files have been flushed.
 [[noreturn]] void end_run(int status);
 

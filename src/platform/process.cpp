@@ -18,6 +18,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include <thread>
 
 namespace velmaro {
 
@@ -74,6 +79,16 @@ unsigned console_process_count() {
   return static_cast<unsigned>(GetConsoleProcessList(ids, 4));
 }
 
+unsigned usable_cores() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  unsigned count = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0)
+    for (; process != 0; process &= process - 1) ++count;
+  if (count == 0) count = std::thread::hardware_concurrency();
+  return count == 0 ? 1u : count;
+}
+
 bool open_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (descriptor_open(fd)) continue;
@@ -93,6 +108,27 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 unsigned console_process_count() { return 0; }
+
+unsigned usable_cores() {
+  unsigned count = 0;
+#ifdef __linux__
+  // The mask may be wider than cpu_set_t's 1024 processors: the kernel
+  // refuses a set smaller than its own with EINVAL, so the set grows.
+  for (int processors = 1024; processors <= (1 << 20) && count == 0; processors *= 2) {
+    cpu_set_t* set = CPU_ALLOC(processors);
+    if (set == nullptr) break;
+    const std::size_t size = CPU_ALLOC_SIZE(processors);
+    CPU_ZERO_S(size, set);
+    const int got = sched_getaffinity(0, size, set);
+    const int error = errno;
+    if (got == 0) count = static_cast<unsigned>(CPU_COUNT_S(size, set));
+    CPU_FREE(set);
+    if (got != 0 && error != EINVAL) break;
+  }
+#endif
+  if (count == 0) count = std::thread::hardware_concurrency();
+  return count == 0 ? 1u : count;
+}
 
 bool open_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {

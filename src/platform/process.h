@@ -18,6 +18,14 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // program alone, 0 without a console); 0 on every other system.
 unsigned console_process_count();
 
+// The processors the program may run on, at least 1: on Linux those of its
+// affinity mask (sched_getaffinity; taskset, numactl and cgroup cpusets set
+// it), on Windows those of its process affinity mask
+// (GetProcessAffinityMask, the processor group it runs in); where the
+// system does not say, std::thread::hardware_concurrency(). A run pinned
+// to 2 of 16 processors gets 2.
+unsigned usable_cores();
+
 // Opens each of the standard descriptors 0, 1 and 2 that is closed on the
 // null device (0 for reading, 1 and 2 for writing), so that no file the run
 // opens takes its number: with standard output closed the console's lines

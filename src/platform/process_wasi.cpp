@@ -11,6 +11,9 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 
 unsigned console_process_count() { return 0; }
 
+// No thread can start in the page's module: one core.
+unsigned usable_cores() { return 1; }
+
 std::string_view system_name() { return "WebAssembly"; }
 
 // The host gives the standard descriptors; WASI has no dup2 to put another

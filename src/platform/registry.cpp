@@ -10,18 +10,26 @@ namespace velmaro {
 namespace {
 
 // The open files; a free slot is null.
-constexpr int max_open = 16;
+constexpr int max_open = 16;  // the message of enlist says so
 TextIn* open_ins[max_open];
 TextOut* open_outs[max_open];
 FileId input_table;
 
+// Lists f among the open files (once, however often it is opened). A full
+// list is a fault of the program, which never keeps that many files open:
+// the file's descriptor is closed (not the console's) and the run ends.
 template <class File>
 void enlist(File* (&list)[max_open], File* f) {
+  for (File* slot : list)
+    if (slot == f) return;
   for (File*& slot : list)
     if (slot == nullptr) {
       slot = f;
       return;
     }
+  if (f->fd > 2) sys_close(f->fd);
+  f->fd = -1;
+  fail_internal("more than 16 files are open at once", name_of(*f));
 }
 
 template <class File>

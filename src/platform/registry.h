@@ -9,7 +9,9 @@
 
 namespace velmaro {
 
-// Lists a file among the open ones, and takes it off the list.
+// Lists a file among the open ones (its descriptor set), and takes it off
+// the list. A full list ends the run with an internal error, the file's
+// descriptor closed.
 void enlist(TextIn& in);
 void enlist(TextOut& out);
 void delist(TextIn& in);

@@ -39,12 +39,6 @@ bool start_thread(Thread& t, F&& f) {
   }
 }
 
-// The machine's cores, at least one.
-inline unsigned core_count() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1u : n;
-}
-
 #else
 
 struct Mutex {
@@ -68,6 +62,7 @@ struct Signal {
   void wait(UniqueLock&, Pred ready) {
     if (!ready()) std::abort();
   }
+  void wait(UniqueLock&) { std::abort(); }
 };
 struct Thread {
   bool joinable() const { return false; }
@@ -78,8 +73,6 @@ template <class F>
 bool start_thread(Thread&, F&&) {
   return false;
 }
-
-inline unsigned core_count() { return 1; }
 
 #endif
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/fail.h"
 #include "platform/fpenv.h"
 
 namespace velmaro {
@@ -9,7 +10,7 @@ namespace velmaro {
 namespace {
 std::atomic<WorkerThreads> mode{WorkerThreads::second_thread};
 
-constexpr int max_workers = 8;
+constexpr int max_workers = 8;  // the message of enlist_worker says so
 Mutex listed_lock;
 Worker* listed[max_workers];
 }  // namespace
@@ -18,12 +19,16 @@ void set_worker_threads(WorkerThreads m) { mode = m; }
 WorkerThreads worker_threads() { return mode; }
 
 void enlist_worker(Worker* w) {
-  const LockGuard hold(listed_lock);
-  for (Worker*& slot : listed)
-    if (slot == nullptr) {
-      slot = w;
-      return;
-    }
+  {
+    const LockGuard hold(listed_lock);
+    for (Worker*& slot : listed)
+      if (slot == nullptr) {
+        slot = w;
+        return;
+      }
+  }
+  // The run never has that many tasks out at once: a fault of the program.
+  fail_internal("more than 8 workers have a task at once");
 }
 
 void delist_worker(Worker* w) {
@@ -56,13 +61,13 @@ void Worker::start(std::function<void()> task) {
     task();
     return;
   }
+  enlist_worker(this);
+  enlisted_ = true;
   {
     const LockGuard hold(lock_);
     task_ = std::move(task);
     busy_ = true;
   }
-  enlist_worker(this);
-  enlisted_ = true;
   if (thread_.joinable()) {
     changed_.notify_one();
     return;

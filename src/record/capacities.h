@@ -15,4 +15,9 @@ constexpr int mlabs = nd;   // sites
 constexpr int mbatch = 10;  // samples a site
 constexpr int mrep = 5;     // analyses a sample
 
+// Values of one level that the robust analysis's medians take: four a site
+// of the full balanced table. A design of more samples or analyses a site
+// fits only at fewer sites (3 samples x 2 analyses: 1333).
+constexpr int level_values = 4 * nd;
+
 }  // namespace velmaro

@@ -126,6 +126,11 @@ void centred_pass(Lanes& lanes, const LevelFactors& f, float (*centres)[lane_cou
   __m128 b, minus_b;
   bounds(lanes, f.bound, b, minus_b);
   const __m128 divisor = _mm_set1_ps(f.count);
+  // A division by a power of two is the multiplication by its reciprocal,
+  // bit for bit (both are the one real quotient, rounded once; the same
+  // flags), and the multiplication is quicker.
+  const bool by_power_of_two = f.count == 2.0f || f.count == 4.0f || f.count == 8.0f;
+  const __m128 reciprocal = _mm_set1_ps(1.0f / f.count);
   __m128 sum2 = _mm_setzero_ps();
   const float(*x)[lane_count] = items;
   for (int at = 0; at < count; ++at) {
@@ -136,7 +141,8 @@ void centred_pass(Lanes& lanes, const LevelFactors& f, float (*centres)[lane_cou
       sum = _mm_add_ps(v, sum);
       sum2 = _mm_add_ps(_mm_mul_ps(v, v), sum2);
     }
-    _mm_store_ps(centres[at], _mm_add_ps(centre, _mm_div_ps(sum, divisor)));
+    const __m128 move = by_power_of_two ? _mm_mul_ps(sum, reciprocal) : _mm_div_ps(sum, divisor);
+    _mm_store_ps(centres[at], _mm_add_ps(centre, move));
   }
   alignas(16) float s2[lane_count];
   _mm_store_ps(s2, sum2);
@@ -144,24 +150,27 @@ void centred_pass(Lanes& lanes, const LevelFactors& f, float (*centres)[lane_cou
     if (lanes.live[k]) lanes.as[k] = std::sqrt(s2[k] / f.divisor);
 }
 
-// 1. Analytical level: the analyses about their sample centres.
-void analytical_level(const Design* const d[], Anova* const r[], RobustWork* const w[], Lanes& lanes,
-                      LaneWork& lw) {
-  const int nlabs = d[0]->nlabs, nbatch = d[0]->nbatch, nreps = d[0]->nreps;
-  const int samples = nlabs * nbatch;
-  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = analytical_start(*d[k], *r[k], *w[k]);
-  const LevelFactors f = analytical_factors(*d[0]);
+// Lane k's analyses and start centres side by side with the others', and
+// its start scale; zeros in a lane that makes no pass.
+void fill_lane(const Design& d, const Anova* r, int k, bool live, LaneWork& lw) {
+  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
+  for (int i = 1; i <= nlabs; ++i)
+    for (int j = 1; j <= nbatch; ++j) {
+      const int s = (i - 1) * nbatch + j - 1;
+      lw.batch[s][k] = live ? r->batch[i][j] : 0.0f;
+      for (int l = 1; l <= nreps; ++l) lw.data[s * nreps + l - 1][k] = live ? d.data[i][j][l] : 0.0f;
+    }
+}
 
-  // The analyses and the centres of the live lanes side by side.
-  for (int k = 0; k < lane_count; ++k) {
-    const bool live = k < lanes.count && !std::isnan(lanes.as[k]);
-    for (int i = 1; i <= nlabs; ++i)
-      for (int j = 1; j <= nbatch; ++j) {
-        const int s = (i - 1) * nbatch + j - 1;
-        lw.batch[s][k] = live ? r[k]->batch[i][j] : 0.0f;
-        for (int l = 1; l <= nreps; ++l) lw.data[s * nreps + l - 1][k] = live ? d[k]->data[i][j][l] : 0.0f;
-      }
-  }
+// 1. Analytical level: the analyses about their sample centres, every
+// lane taken already (take_lane).
+void analytical_level(const Design& shape, Anova* const r[], RobustWork* const w[], Lanes& lanes,
+                      LaneWork& lw) {
+  const int nlabs = shape.nlabs, nbatch = shape.nbatch, nreps = shape.nreps;
+  const int samples = nlabs * nbatch;
+  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = lw.start[k];
+  for (int k = lanes.count; k < lane_count; ++k) fill_lane(shape, nullptr, k, false, lw);
+  const LevelFactors f = analytical_factors(shape);
   start(lw, lanes, lw.batch, samples, w, 0);
 
   const bool tolerated[lane_count] = {};
@@ -181,11 +190,11 @@ void analytical_level(const Design* const d[], Anova* const r[], RobustWork* con
 }
 
 // 2. Sampling level: the sample centres about their site centres.
-void sampling_level(const Design* const d[], Anova* const r[], RobustWork* const w[], Lanes& lanes,
+void sampling_level(const Design& shape, Anova* const r[], RobustWork* const w[], Lanes& lanes,
                     LaneWork& lw) {
-  const int nlabs = d[0]->nlabs, nbatch = d[0]->nbatch;
-  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = sampling_start(*d[k], *r[k], *w[k]);
-  const LevelFactors f = sampling_factors(*d[0]);
+  const int nlabs = shape.nlabs, nbatch = shape.nbatch;
+  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = sampling_start(shape, *r[k], *w[k]);
+  const LevelFactors f = sampling_factors(shape);
 
   for (int k = 0; k < lane_count; ++k) {
     const bool live = k < lanes.count && !std::isnan(lanes.as[k]);
@@ -213,11 +222,11 @@ void sampling_level(const Design* const d[], Anova* const r[], RobustWork* const
 
 // 3. Geochemical level: the site centres about the grand mean. The means
 // live in r[k]->am, a live lane's moved after every pass.
-void geochemical_level(const Design* const d[], Anova* const r[], RobustWork* const w[], Lanes& lanes,
+void geochemical_level(const Design& shape, Anova* const r[], RobustWork* const w[], Lanes& lanes,
                        LaneWork& lw) {
-  const int nlabs = d[0]->nlabs;
-  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = geochemical_start(*d[k], *r[k], *w[k]);
-  const LevelFactors f = geochemical_factors(*d[0]);
+  const int nlabs = shape.nlabs;
+  for (int k = 0; k < lanes.count; ++k) lanes.as[k] = geochemical_start(shape, *r[k], *w[k]);
+  const LevelFactors f = geochemical_factors(shape);
 
   alignas(16) float am[1][lane_count] = {};
   for (int k = 0; k < lane_count; ++k) {
@@ -263,21 +272,37 @@ void geochemical_level(const Design* const d[], Anova* const r[], RobustWork* co
 
 }  // namespace
 
-void rivada_lanes(const Design* const d[], Anova* const r[], RobustWork* const w[], int count,
-                  LaneWork& lw) {
+void take_lane(const Design& d, const Anova& r, RobustWork& w, int k, LaneWork& lw) {
+  lw.start[k] = analytical_start(d, r, w);
+  fill_lane(d, &r, k, !std::isnan(lw.start[k]), lw);
+}
+
+void take_lane(const Design& d, const Anova& r, float start, int k, LaneWork& lw) {
+  lw.start[k] = start;
+  fill_lane(d, &r, k, !std::isnan(start), lw);
+}
+
+void rivada_taken_lanes(const Design& shape, Anova* const r[], RobustWork* const w[], int count,
+                        LaneWork& lw) {
   Lanes lanes{};
   lanes.count = count;
   float as[lane_count][3];
-  analytical_level(d, r, w, lanes, lw);
+  analytical_level(shape, r, w, lanes, lw);
   for (int k = 0; k < count; ++k) as[k][0] = lanes.as[k];
-  sampling_level(d, r, w, lanes, lw);
+  sampling_level(shape, r, w, lanes, lw);
   for (int k = 0; k < count; ++k) as[k][1] = lanes.as[k];
-  geochemical_level(d, r, w, lanes, lw);
+  geochemical_level(shape, r, w, lanes, lw);
   for (int k = 0; k < count; ++k) {
     as[k][2] = lanes.as[k];
     for (int level = 0; level < 3; ++level) w[k]->scale[level] = as[k][level];
-    robust_components(*d[k], *r[k], as[k]);
+    robust_components(shape, *r[k], as[k]);
   }
+}
+
+void rivada_lanes(const Design* const d[], Anova* const r[], RobustWork* const w[], int count,
+                  LaneWork& lw) {
+  for (int k = 0; k < count; ++k) take_lane(*d[k], *r[k], *w[k], k, lw);
+  rivada_taken_lanes(*d[0], r, w, count, lw);
 }
 
 }  // namespace velmaro

@@ -24,6 +24,7 @@ struct LaneWork {
   // state after pass n in slot n mod 17, its scales beside its centres.
   alignas(16) float state_centres[remembered_states + 1][mlabs * mbatch][lane_count];
   float state_scale[remembered_states + 1][lane_count];
+  float start[lane_count];  // each lane's start scale, as take_lane found it
 };
 
 // Runs rivada(*d[k], *r[k], *w[k]) for k from 0 to count - 1 (count from 1
@@ -39,5 +40,19 @@ struct LaneWork {
 // that the count runs of rivada raise.
 void rivada_lanes(const Design* const d[], Anova* const r[], RobustWork* const w[], int count,
                   LaneWork& lw);
+
+// The same in two steps, so that lane k's design is needed only while it is
+// taken and one design may be filled again for the next lane (the
+// bootstrap's resamples): take_lane(*d[k], *r[k], *w[k], k, lw) for k from 0
+// to count - 1, in any order, then rivada_taken_lanes with a design of the
+// same nlabs, nbatch and nreps (only its shape is read) gives what
+// rivada_lanes(d, r, w, count, lw) gives, with the same bits and flags.
+void take_lane(const Design& d, const Anova& r, RobustWork& w, int k, LaneWork& lw);
+// The same with the start scale that analytical_start(d, r, w) gives, found
+// by the caller another way (the bootstrap's, from the whole table's
+// residuals).
+void take_lane(const Design& d, const Anova& r, float start, int k, LaneWork& lw);
+void rivada_taken_lanes(const Design& shape, Anova* const r[], RobustWork* const w[], int count,
+                        LaneWork& lw);
 
 }  // namespace velmaro

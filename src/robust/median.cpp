@@ -76,7 +76,15 @@ float median(const float* array, int n) {
   }
   n = std::min(n, median_capacity);
 
-  // 2. short lists: the insertion itself.
+  // 2. short lists: the insertion itself; for two values (a sample pair,
+  //    once a site) what it does, written out: the second goes behind the
+  //    first only when it is greater, and the two slots are added in the
+  //    order they then stand.
+  if (n == 2) {
+    const float a = array[0];
+    const float b = array[1];
+    return b > a ? 0.5f * (a + b) : 0.5f * (b + a);
+  }
   if (n <= insertion_limit) {
     return median_by_insertion(array, n);
   }

@@ -1,10 +1,12 @@
 // The median of the first n values of a list.
 #pragma once
 
+#include "record/capacities.h"
+
 namespace velmaro {
 
 // Longest list handed to median: four values a site for 2000 sites.
-constexpr int median_capacity = 8000;
+constexpr int median_capacity = level_values;
 
 // Lists this short are sorted by the insertion itself: it is the faster way
 // for them, and the robust analysis calls median once a site with 2 values.

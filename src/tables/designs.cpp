@@ -1,5 +1,7 @@
 #include "tables/designs.h"
 
+#include "record/capacities.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -112,6 +114,16 @@ void find_designs(TableRead& t, const std::vector<long>& row_lines) {
       if (!fits || shape[i] != common) differ.push_back(i);
     if (!differ.empty()) {
       refuse(t, v, differ, static_cast<long>(differ.size()), row_lines, common);
+      return;
+    }
+    // The robust analysis takes at most level_values residuals a level: its
+    // analytical level has one an analysis.
+    if (static_cast<long>(d.used.size()) * common.first * common.second > level_values) {
+      t.fault = TableFault::design_too_large;
+      t.subject = t.names[v];
+      t.shape_samples = common.first;
+      t.shape_analyses = common.second;
+      t.count = static_cast<long>(d.used.size());
       return;
     }
     d.samples = common.first;

@@ -113,6 +113,8 @@ enum class TableFault {
   design,               // variable `subject`: the sites `found` do not follow the
                         // pattern of the others (`count` values a site, `line` the
                         // first one's line), or fewer than two sites hold two samples
+  design_too_large,     // variable `subject`: `count` sites of shape_samples x
+                        // shape_analyses hold more values than a level takes
 };
 
 struct TableRead {

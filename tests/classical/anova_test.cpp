@@ -44,11 +44,11 @@ TEST(Anova, WorkedExample) {
   EXPECT_EQ(r.ssl, 2000.0f);
   EXPECT_EQ(r.ssb, 16.0f);
   EXPECT_EQ(r.sse, 4.0f);
-  EXPECT_EQ(r.msl, 2000.0f / 3.0f);
+  EXPECT_EQ(bits_of(r.msl), 0x4426aaabu);  // 666.66669, 2000 / 3 to the nearest float
   EXPECT_EQ(r.msb, 4.0f);
   EXPECT_EQ(r.mse, 0.5f);
-  EXPECT_EQ(r.se, std::sqrt(0.5f));
-  EXPECT_EQ(r.sb, std::sqrt(1.75f));
+  EXPECT_EQ(bits_of(r.se), 0x3f3504f3u);   // 0.70710677, the root of 0.5
+  EXPECT_EQ(bits_of(r.sb), 0x3fa953fdu);   // 1.3228756, the root of (4 - 0.5) / 2
   // sl, sr and smp: tests/robust/float32_reference.py, bit for bit.
   EXPECT_EQ(bits_of(r.sl), 0x414df042u);   // 12.871157
   EXPECT_EQ(r.sm, 2.2499998f);

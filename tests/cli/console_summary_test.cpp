@@ -347,6 +347,8 @@ TEST(ShownName, CutWithAnEllipsisByCharacters) {
       {"Cu\tdissolved",                              "Cu?dissolved",                        12},
       {std::string("a\0b", 3),                       "a?b",                                 3},
       {"\xC3",                                       "\xC3",                                1},   // a broken sequence: a byte
+      {"Cr_\xED\xA0\x80",                            "Cr_\xED\xA0\x80",                     6},   // a surrogate's bytes: no character
+      {"Ni_\xE0\x81\x81",                            "Ni_\xE0\x81\x81",                     6},   // an overlong form: bytes too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,6 +33,7 @@ std::string shown(const Parsed& p) {
   s += o.report ? "" : " no-report";
   s += " b=" + std::to_string(o.bootstrap);
   s += " seed=" + std::to_string(o.seed);
+  s += o.threads != 0 ? " threads=" + std::to_string(o.threads) : "";
   s += " |";
   for (const std::string& t : o.tables) s += " " + t;
   return s;
@@ -72,6 +73,9 @@ TEST(ParseOptions, ValuesFormsAndDefaults) {
       {{"--bootstrap=1", "x"},                         "k=2 c=95 o= b=1 seed=12345 | x"},
       {{"--bootstrap=100000", "x"},                    "k=2 c=95 o= b=100000 seed=12345 | x"},
       {{"--bootstrap=007", "x"},                       "k=2 c=95 o= b=7 seed=12345 | x"},
+      // The workers, at their bounds; without --threads, 0 (the cores the run may use).
+      {{"--threads", "1", "x"},                        "k=2 c=95 o= b=0 seed=12345 threads=1 | x"},
+      {{"--threads=64", "--threads=3", "x"},           "k=2 c=95 o= b=0 seed=12345 threads=3 | x"},
       {{"--seed=0", "x"},                              "k=2 c=95 o= b=0 seed=0 | x"},
       {{"--seed=18446744073709551615", "x"},           "k=2 c=95 o= b=0 seed=18446744073709551615 | x"},
       // Options after and between tables; the last of a repeated option.
@@ -145,6 +149,12 @@ TEST(ParseOptions, UsageErrorsSayWhatIsWrong) {
       {{"--bootstrap", "+5", "x"},        "error: --bootstrap: the number of resamplings must be a whole number from 1 to 100000, not \"+5\""},
       {{"--bootstrap", "100001", "x"},    "error: --bootstrap: the number of resamplings must be a whole number from 1 to 100000, not \"100001\""},
       {{"--bootstrap", "2147483648", "x"},"error: --bootstrap: the number of resamplings must be a whole number from 1 to 100000, not \"2147483648\""},
+      {{"--threads", "0", "x"},           "error: --threads: the number of threads must be a whole number from 1 to 64, not \"0\""},
+      {{"--threads=65", "x"},             "error: --threads: the number of threads must be a whole number from 1 to 64, not \"65\""},
+      {{"--threads", "-2", "x"},          "error: --threads: the number of threads must be a whole number from 1 to 64, not \"-2\""},
+      {{"--threads", "two", "x"},         "error: --threads: the number of threads must be a whole number from 1 to 64, not \"two\""},
+      {{"--threads=", "x"},               "error: --threads: the number of threads must be a whole number from 1 to 64, not \"\""},
+      {{"x", "--threads"},                "error: option --threads needs a value"},
       {{"--seed", "18446744073709551616", "x"}, "error: --seed: the seed must be a whole number from 0 to 18446744073709551615, not \"18446744073709551616\""},
       {{"--seed", "-1", "x"},             "error: --seed: the seed must be a whole number from 0 to 18446744073709551615, not \"-1\""},
       {{"--seed", "0x10", "x"},           "error: --seed: the seed must be a whole number from 0 to 18446744073709551615, not \"0x10\""},

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "platform/worker.h"
+#include "switches.h"
 
 namespace velmaro {
 namespace {
@@ -65,9 +67,9 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
   const fs::path home = fs::current_path();
   fs::current_path(folder);
   static const char answers[] = "t.csv\n2\n95\n\n";
-  set_console_source(answers, sizeof answers - 1);
-  set_end_by_exception(true);
-  set_worker_threads(mode);
+  const ConsoleSource console(answers, sizeof answers - 1);
+  const EndsByException ends;
+  const WorkerMode threads(mode);
   Outcome o;
   if (capture) {
     testing::internal::CaptureStdout();
@@ -86,8 +88,6 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
     o.err = testing::internal::GetCapturedStderr();
   }
   close_all();
-  set_worker_threads(WorkerThreads::second_thread);
-  set_console_source(nullptr, 0);
   fs::current_path(home);
   for (const auto& entry : fs::directory_iterator(folder))
     o.files[entry.path().filename().string()] = read_file(entry.path());
@@ -95,7 +95,7 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
 }
 
 TEST(Run, SecondThreadGivesTheBytesAndFlagsOfTheRunInPlace) {
-  const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(std::random_device{}()));
   fs::remove_all(base);
   const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place);
   const Outcome threaded = run_in(base / "threaded", WorkerThreads::second_thread);
@@ -136,18 +136,22 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
       {"overflow in the second half is dropped when the first fails",
        table_with(20, "1,2,3,abc,5,5,S5", table_with(100, "1e39,2,3,4,5,25,S25")), 1},
   };
-  const fs::path base = fs::temp_directory_path() / ("velmaro-split-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path base = fs::temp_directory_path() / ("velmaro-split-test-" + std::to_string(std::random_device{}()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(base);
-    set_split_size(~std::uint64_t{0});
-    const Outcome one = run_in(base / "one", WorkerThreads::second_thread, c.table, true);
-    EXPECT_EQ(run_data.header.middle.line, 0);
-    set_split_size(0);
-    const Outcome split = run_in(base / "split", WorkerThreads::second_thread, c.table, true);
-    EXPECT_GT(run_data.header.middle.line, 2);
-    const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place, c.table, true);
-    set_split_size(std::uint64_t{1} << 20);
+    Outcome one, split, in_place;
+    {
+      const SplitSize never(~std::uint64_t{0});
+      one = run_in(base / "one", WorkerThreads::second_thread, c.table, true);
+      EXPECT_EQ(run_data.header.middle.line, 0);
+    }
+    {
+      const SplitSize always(0);
+      split = run_in(base / "split", WorkerThreads::second_thread, c.table, true);
+      EXPECT_GT(run_data.header.middle.line, 2);
+      in_place = run_in(base / "in-place", WorkerThreads::in_place, c.table, true);
+    }
     fs::remove_all(base);
     EXPECT_EQ(one.status, c.status);
     for (const Outcome* o : {&split, &in_place}) {

@@ -123,11 +123,12 @@ def closed_streams(program, example, work):
 
 
 def option_bounds(program, example, work):
-    """The bounds of --bootstrap, -c and -k: a usage error (status 2) that
+    """The bounds of --bootstrap, --threads, -c and -k: a usage error (status 2) that
     says what to give, and nothing analysed."""
     cases = [
         (['--bootstrap', '100001'], 2, b'from 1 to 100000, not "100001"'),
         (['--bootstrap=4294967296'], 2, b'from 1 to 100000, not "4294967296"'),
+        (['--threads', '0'], 2, b'--threads: the number of threads must be a whole number from 1 to 64, not "0"'),
         (['-c', '99.9999999'], 2, b'in single precision it is 100; give at most 99.99999'),
         (['-c', '1e-50'], 2, b'in single precision it is 0; give at least 1e-45'),
         (['-k', '1e39'], 2, b'in single precision it is infinity; give at most 3.4028235e+38'),
@@ -147,6 +148,40 @@ def option_bounds(program, example, work):
     c = run(program + ['--bootstrap', '100000', 'missing.csv'], folder)
     if c.returncode != 1:
         diffs.append('--bootstrap 100000: status %d, not 1 for the missing table' % c.returncode)
+    return diffs
+
+
+def folder_bytes(folder):
+    """Every file of a results folder, its run's time stamps masked."""
+    import re
+    stamp = re.compile(rb'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ')
+    return {n: stamp.sub(b'TIME', read(os.path.join(folder, n))) for n in sorted(os.listdir(folder))}
+
+
+def thread_counts(program, example, work):
+    """The workers change no byte: the bootstrap and the whole run with
+    --threads 1, 2 and 7, and without it on the processors the run may use
+    (one processor only, where taskset is at hand); every file, the console
+    and the status the same."""
+    runs = [['--threads', '1'], ['--threads=2'], ['--threads', '7'], []]
+    prefixes = [[], [], [], []]
+    taskset = shutil.which('taskset')
+    if taskset and len(program) == 1 and hasattr(os, 'sched_getaffinity'):
+        runs.append([])
+        prefixes.append([taskset, '-c', str(min(os.sched_getaffinity(0)))])
+    seen, diffs = None, []
+    for args, prefix in zip(runs, prefixes):
+        folder = fresh(work, 'threads', example)
+        c = run(prefix + program + ['--bootstrap', '300', '--seed', '7'] + args + ['t.csv'], folder)
+        got = (c.returncode, c.stdout, c.stderr, folder_bytes(os.path.join(folder, 't-results')))
+        if c.returncode != 0:
+            diffs.append('%s: status %d, %r' % (' '.join(prefix + args), c.returncode, c.stderr[-300:]))
+        elif seen is None:
+            seen = got
+        elif got != seen:
+            differ = [n for n in got[3] if got[3].get(n) != seen[3].get(n)]
+            diffs.append('%s: not the bytes of --threads 1 (%s)' % (' '.join(prefix + args) or 'no --threads',
+                                                                  ', '.join(differ) or 'the console'))
     return diffs
 
 
@@ -278,6 +313,7 @@ def main():
     work = tempfile.mkdtemp(prefix='cli-limits-')
     checks = [('closed standard streams', lambda: closed_streams(program, example, work)),
               ('option bounds', lambda: option_bounds(program, example, work)),
+              ('thread counts', lambda: thread_counts(program, example, work)),
               ('memory that runs out', lambda: memory_runs_out(program, example, work)),
               ('shared file stems', lambda: shared_stems(program, work)),
               ('values too small', lambda: tiny_values(program, work))]

@@ -17,6 +17,7 @@
 #include "platform/fail.h"
 #include "platform/fpenv.h"
 #include "platform/worker.h"
+#include "switches.h"
 
 namespace velmaro {
 namespace {
@@ -99,8 +100,8 @@ class ReadeSplit : public ::testing::Test {
     open_discard_out(console.out);
     open_in_path(input, path_);
     EXPECT_TRUE(skip_line(input));  // the header
-    set_end_by_exception(true);
-    set_worker_threads(mode);
+    const EndsByException ends;
+    const WorkerMode threads(mode);
     Reading r;
     fp_clear();
     testing::internal::CaptureStderr();
@@ -113,8 +114,6 @@ class ReadeSplit : public ::testing::Test {
     r.message = testing::internal::GetCapturedStderr();
     r.line_after = input.line;
     close_all();
-    set_worker_threads(WorkerThreads::second_thread);
-    set_end_by_exception(false);
     // A run that ended at a failed read leaves the values unfinished.
     if (r.status != 1)
       for (int i = 1; i <= nsample; ++i)

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -415,6 +417,39 @@ TEST_F(FilesTest, LinesEndWithCrLfAndLongOutputIsKept) {
   ASSERT_EQ(written.size(), 200u * 1002u);
   EXPECT_EQ(written.substr(1000, 2), "\r\n");
   EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+}
+
+// Sixteen files may be open for reading and sixteen for writing at once. A
+// seventeenth would be left out of the checks before writing and the flush
+// at the end: that is a fault of the program, which ends the run with an
+// internal error naming it (status 1) instead. Once closed, they may be
+// opened again.
+TEST_F(FilesTest, ASeventeenthOpenFileEndsTheRun) {
+  write("in.txt", "x\n");
+  const std::unique_ptr<TextIn[]> ins(new TextIn[17]);
+  const std::unique_ptr<TextOut[]> outs(new TextOut[17]);
+  const auto name = [](int k) { return "out" + std::to_string(k) + ".txt"; };
+  const struct {
+    const char* what;
+    std::function<void(int)> open;
+    const char* seventeenth;
+  } cases[] = {
+      {"reading", [&](int k) { open_in(ins[k], "in.txt"); }, "\"in.txt\""},
+      {"writing", [&](int k) { open_out(outs[k], name(k)); }, "\"out16.txt\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int k = 0; k < 16; ++k) c.open(k);
+    testing::internal::CaptureStderr();
+    const int status = end_status([&] { c.open(16); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("internal error: more than 16 files are open at once"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.seventeenth), std::string::npos) << said;
+    // The run's end closed them all: a file is taken again.
+    EXPECT_EQ(end_status([&] { c.open(16); }), -1);
+    close_all();
+  }
 }
 
 TEST_F(FilesTest, OutputFolderHoldsFilesOpenedByRelativeNames) {

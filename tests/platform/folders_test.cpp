@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/fail.h"
@@ -58,7 +59,7 @@ TEST(ReasonText, TheSystemsReasonsInWords) {
 class Folders : public ::testing::Test {
  public:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("velmaro-folders-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+    root_ = fs::temp_directory_path() / ("velmaro-folders-" + std::to_string(std::random_device{}()) + "-" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);

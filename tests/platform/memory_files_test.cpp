@@ -28,6 +28,7 @@
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/worker.h"
+#include "switches.h"
 
 namespace velmaro {
 namespace {
@@ -434,11 +435,11 @@ Case load_case(const fs::path& dir) {
 Run run_data;
 
 void run_case(const Case& c, Outcome& o) {
-  set_console_source(c.console.data(), c.console.size());
+  const ConsoleSource console(c.console.data(), c.console.size());
+  const EndsByException ends;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   if (c.args.empty()) {
-    set_end_by_exception(true);
     try {
       run(run_data);
       o.status = 0;
@@ -450,11 +451,9 @@ void run_case(const Case& c, Outcome& o) {
     std::vector<std::string> args{"VELMARO4B_EN-64"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     o.status = run_command_line(run_data, args);
-    set_end_by_exception(true);
   }
   o.out = testing::internal::GetCapturedStdout();
   o.err = testing::internal::GetCapturedStderr();
-  set_console_source(nullptr, 0);
 }
 
 Outcome on_disk(const Case& c, const fs::path& work) {
@@ -589,7 +588,7 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
   };
   // Every table is read in two halves at once, the second by a reader of
   // its own opened again at the middle.
-  set_split_size(0);
+  const SplitSize always(0);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Case c;
@@ -615,7 +614,6 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
     for (const auto& [name, bytes] : disk.files)  // no folder of a run is left behind
       EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
   }
-  set_split_size(std::uint64_t{1} << 20);
 }
 
 }  // namespace

@@ -5,24 +5,71 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#endif
+
 namespace velmaro {
 namespace {
 
-// The advice changes how pages are backed, never what they hold: ranges of
-// any start and size, including none and less than a large page, keep
-// their content and stay writable.
-TEST(PreferLargePages, KeepsContentForAnyRange) {
-  static std::uint8_t table[5 << 20];
-  for (std::size_t i = 0; i < sizeof table; i += 4096) table[i] = static_cast<std::uint8_t>(i >> 12);
-  const struct {
-    std::size_t start, size;
-  } ranges[] = {{0, sizeof table}, {1, 0}, {4095, 100}, {12345, 3 << 20}, {0, 1}};
-  for (const auto& r : ranges) prefer_large_pages(table + r.start, r.size);
-  for (std::size_t i = 0; i < sizeof table; i += 4096) {
-    ASSERT_EQ(table[i], static_cast<std::uint8_t>(i >> 12)) << i;
-    table[i + 1] = 7;
+#if defined(__linux__)
+// Whether the system keeps the large-page advice on the memory at p: the
+// VmFlags of its mapping in /proc/self/smaps hold "hg".
+bool advised_at(const void* p) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long long lo = 0, hi = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> lo >> dash >> hi && dash == '-') {
+      inside = lo <= at && at < hi;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return (line + " ").find(" hg ") != std::string::npos;
+    }
   }
+  return false;
 }
+
+// The advice goes to the whole large pages within the range, and to nothing
+// outside them; it changes how pages are backed, never what they hold.
+TEST(PreferLargePages, AdvisesTheWholeLargePagesOfTheRangeOnly) {
+  constexpr std::size_t large = std::size_t{1} << 21;
+  const std::size_t size = 8 * large;
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  // Large pages 0 .. 5 from an aligned start; the last two for the probe.
+  auto* base = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(mapped) + large - 1) & ~(large - 1));
+  std::uint8_t* probe = base + 5 * large;
+  if (madvise(probe, large, MADV_HUGEPAGE) != 0 || !advised_at(probe)) {
+    munmap(mapped, size);
+    GTEST_SKIP() << "the system keeps no large-page advice here";
+  }
+  for (std::size_t i = 0; i < 5 * large; i += 4096) base[i] = static_cast<std::uint8_t>(i >> 12);
+  // Less than a large page, and a range that holds none whole: no advice.
+  prefer_large_pages(base + 100, 4000);
+  prefer_large_pages(base + 1, large);
+  prefer_large_pages(base, 0);
+  EXPECT_FALSE(advised_at(base));
+  EXPECT_FALSE(advised_at(base + large));
+  // From inside page 1 to inside page 4: pages 2 and 3 only.
+  prefer_large_pages(base + large + 12345, 3 * large);
+  EXPECT_FALSE(advised_at(base + large + 12345));
+  EXPECT_TRUE(advised_at(base + 2 * large));
+  EXPECT_TRUE(advised_at(base + 4 * large - 1));
+  EXPECT_FALSE(advised_at(base + 4 * large));
+  for (std::size_t i = 0; i < 5 * large; i += 4096) {
+    ASSERT_EQ(base[i], static_cast<std::uint8_t>(i >> 12)) << i;
+    base[i + 1] = 7;
+  }
+  munmap(mapped, size);
+}
+#endif
 
 // Only the whole pages inside the range are given back: the bytes before
 // its first page boundary and after its last one keep their content, and

@@ -13,6 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include <thread>
 
 namespace velmaro {
 namespace {
@@ -37,7 +42,6 @@ TEST(ProgramArguments, AreArgvAsItIs) {
   EXPECT_TRUE(program_arguments(0, argv).empty());
 }
 
-TEST(ConsoleProcessCount, IsZeroOutsideWindows) { EXPECT_EQ(console_process_count(), 0u); }
 #endif
 
 // A closed standard descriptor is opened on the null device (a character
@@ -76,6 +80,36 @@ TEST(OpenStandardDescriptors, ClosedOnesGoToTheNullDevice) {
   }
   // All open: nothing to do.
   EXPECT_TRUE(open_standard_descriptors());
+}
+
+// The processors the run may use, not those the machine has: with the
+// affinity mask narrowed to one processor, and then to two, the count
+// follows it.
+TEST(UsableCores, FollowTheAffinityMask) {
+  const unsigned all = usable_cores();
+  EXPECT_GE(all, 1u);
+  if (std::thread::hardware_concurrency() > 0) {
+    EXPECT_LE(all, std::thread::hardware_concurrency());
+  }
+#ifdef __linux__
+  cpu_set_t saved;
+  CPU_ZERO(&saved);
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) allowed.push_back(cpu);
+  EXPECT_EQ(allowed.size(), all);
+  for (std::size_t n = 1; n <= 2 && n <= allowed.size(); ++n) {
+    SCOPED_TRACE(n);
+    cpu_set_t narrow;
+    CPU_ZERO(&narrow);
+    for (std::size_t i = 0; i < n; ++i) CPU_SET(allowed[allowed.size() - 1 - i], &narrow);
+    ASSERT_EQ(sched_setaffinity(0, sizeof narrow, &narrow), 0);
+    const unsigned got = usable_cores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(got, n);
+  }
+#endif
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,7 +17,9 @@
 #define VELMARO_CAPPED_CHILD 1
 #endif
 
+#include "platform/fail.h"
 #include "platform/fpenv.h"
+#include "switches.h"
 
 namespace velmaro {
 namespace {
@@ -25,7 +27,7 @@ namespace {
 // The tasks of one worker run one after another on one thread of its own,
 // and the flags each raised become the caller's at its join.
 TEST(Worker, RunsItsTasksInTurnOnOneThreadAndPassesOnTheirFlags) {
-  set_worker_threads(WorkerThreads::second_thread);
+  const WorkerMode threads(WorkerThreads::second_thread);
   std::vector<std::thread::id> ran(3);
   fp_clear();
   {
@@ -49,7 +51,7 @@ TEST(Worker, RunsItsTasksInTurnOnOneThreadAndPassesOnTheirFlags) {
 // with a task under way is (the task has ended when join_all_workers
 // returns).
 TEST(Worker, EndOfRunWaitsOnlyForTasksUnderWay) {
-  set_worker_threads(WorkerThreads::second_thread);
+  const WorkerMode threads(WorkerThreads::second_thread);
   {
     Worker gone;
     gone.start([] {});
@@ -67,13 +69,41 @@ TEST(Worker, EndOfRunWaitsOnlyForTasksUnderWay) {
 }
 
 TEST(Worker, InPlaceRunsTheTaskAtItsStart) {
-  set_worker_threads(WorkerThreads::in_place);
+  const WorkerMode in_place(WorkerThreads::in_place);
   std::thread::id ran;
   Worker w;
   w.start([&ran] { ran = std::this_thread::get_id(); });
   EXPECT_EQ(ran, std::this_thread::get_id());
   w.join();
-  set_worker_threads(WorkerThreads::second_thread);
+}
+
+// Eight workers may have a task at once. A ninth would not be waited for at
+// the end of a run: that is a fault of the program, which ends the run with
+// an internal error (status 1) instead, its task not started, after the
+// eight tasks under way have ended.
+TEST(Worker, ANinthTaskAtOnceEndsTheRun) {
+  const WorkerMode threads(WorkerThreads::second_thread);
+  const EndsByException ends;
+  Worker workers[9];
+  bool ran[9] = {};
+  for (int w = 0; w < 8; ++w) workers[w].start([&ran, w] { ran[w] = true; });
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    workers[8].start([&ran] { ran[8] = true; });
+  } catch (const RunEnded& e) {
+    status = e.status;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find("internal error: more than 8 workers have a task at once"), std::string::npos) << said;
+  for (int w = 0; w < 8; ++w) EXPECT_TRUE(ran[w]) << w;
+  EXPECT_FALSE(ran[8]);
+  // The workers are free again: the ninth takes a task now.
+  for (int w = 0; w < 8; ++w) workers[w].join();
+  workers[8].start([&ran] { ran[8] = true; });
+  workers[8].join();
+  EXPECT_TRUE(ran[8]);
 }
 
 #ifdef VELMARO_CAPPED_CHILD
@@ -81,7 +111,7 @@ TEST(Worker, InPlaceRunsTheTaskAtItsStart) {
 // above what the process holds, too little for a thread's stack), the task
 // runs in place, on the caller's thread, and the next one too.
 TEST(Worker, WithoutAThreadTheTaskRunsInPlace) {
-  set_worker_threads(WorkerThreads::second_thread);
+  const WorkerMode threads(WorkerThreads::second_thread);
   std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -12,6 +12,7 @@
 
 #include "platform/bits.h"
 #include "platform/fpenv.h"
+#include "sweep_size.h"
 #include "bit_stream.h"
 
 namespace velmaro {
@@ -354,7 +355,7 @@ TEST(FreeItem, MatchesToCharsReference) {
     ASSERT_EQ(item(from_bits(b | 0x80000000u)), reference_item(from_bits(b | 0x80000000u)));
   }
   Bits rng;
-  for (int i = 0; i < 1000000; ++i) {
+  for (int i = 0; i < swept(1000000); ++i) {
     const std::uint32_t b = rng.next();
     SCOPED_TRACE("bits " + std::to_string(b));
     ASSERT_EQ(item(from_bits(b)), reference_item(from_bits(b)));

@@ -16,6 +16,7 @@
 #include "platform/fpenv.h"
 #include "bit_stream.h"
 #include "report/fields.h"
+#include "switches.h"
 
 namespace velmaro {
 namespace {
@@ -322,7 +323,7 @@ TEST(FreeRead, OrFailEndsTheRunWithTheIoError) {
     int n;
   };
   const Case cases[] = {{"1 x", 2}, {"0*1", 1}, {"1", 2}};
-  set_end_by_exception(true);
+  const EndsByException ends;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Source src(c.text);
@@ -339,7 +340,6 @@ TEST(FreeRead, OrFailEndsTheRunWithTheIoError) {
   float v[2];
   read_free_or_fail(*good.in, v, 2);
   EXPECT_EQ(shown({v[0], v[1]}), shown({1, 2}));
-  set_end_by_exception(false);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "bit_stream.h"
 #include "platform/bits.h"
+#include "sweep_size.h"
 #include "platform/fpenv.h"
 #include "report/fields.h"
 
@@ -276,7 +277,7 @@ TEST(ToNumber, ReadsBackEveryFreeItem) {
   for (std::uint32_t b = 0x7f7ff000; b < 0x7f800001; ++b) bits.push_back(b);  // the largest, inf
   bits.push_back(0x7fc00000);
   Bits rng;
-  for (int i = 0; i < 4000000; ++i) bits.push_back(rng.next());  // several million patterns
+  for (int i = 0; i < swept(4000000); ++i) bits.push_back(rng.next());  // several million patterns
   for (const std::uint32_t b : bits) {
     for (const std::uint32_t s : {0u, 0x80000000u}) {
       const float x = from_bits(b | s);

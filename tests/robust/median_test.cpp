@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bits.h"
+#include "sweep_size.h"
 
 namespace velmaro {
 namespace {
@@ -174,6 +175,10 @@ TEST(Median, NaNGoesInFrontAndKeepsLaterValuesBeforeIt) {
       {"{1, nan_a, 2}: 2, nan_a, 1",                    {1, nan_a, 2},            nan_a},
       {"{nan_a, nan_b, 1}: 1, nan_b, nan_a",            {nan_a, nan_b, 1},        nan_b},
       {"{nan_b, 3, nan_a, 2, 1}: 1, 2, nan_a, 3, nan_b", {nan_b, 3, nan_a, 2, 1}, nan_a},
+      // Two values, the list of a sample pair: the NaN stands in front and
+      // the sum is that NaN, whichever comes first.
+      {"{1, nan_a}: nan_a, 1",                          {1, nan_a},               nan_a},
+      {"{nan_b, 1}: 1, nan_b",                          {nan_b, 1},               nan_b},
       // Even count, one NaN in the middle pair: the sum is that NaN.
       {"{4, nan_a, 3, 1}: 1, 3, nan_a, 4",              {4, nan_a, 3, 1},         nan_a},
       // Runs long enough for the selection: 1 to 9, NaN, 10 to 18, NaN,
@@ -284,7 +289,7 @@ TEST(Median, SelectionMatchesInsertionOnRandomLists) {
   std::vector<float> list;
   for (const Profile& p : profiles) {
     SCOPED_TRACE(p.what);
-    for (int k = 0; k < p.lists; ++k) {
+    for (int k = 0; k < swept(p.lists); ++k) {
       const int n = std::uniform_int_distribution<int>(p.min_n, p.max_n)(rng);
       list.resize(static_cast<std::size_t>(n));
       for (float& x : list) {

@@ -94,6 +94,29 @@ TEST(Designs, RefusalNamesTheSitesAndTheirLines) {
   EXPECT_NE(lines.back().find("--variables"), std::string::npos);
 }
 
+// The robust analysis takes at most 8000 values a level (four a site of
+// 2000 sites): 3 samples x 2 analyses fit at 1333 sites, not at 1334. The
+// 2 x 2 table fits at any size the reader takes.
+TEST(Designs, ALargerDesignFitsTheLevelsOfTheRobustAnalysisOrIsRefused) {
+  const auto wide = [](int sites) {
+    std::string text = "Site,Cu S1A1,Cu S1A2,Cu S2A1,Cu S2A2,Cu S3A1,Cu S3A2\n";
+    for (int i = 1; i <= sites; ++i) text += "P" + std::to_string(i) + ",1,2,3,4,5," + std::to_string(i) + "\n";
+    return text;
+  };
+  TableRead t;
+  read_table(wide(1333), {}, t);
+  ASSERT_EQ(t.fault, TableFault::none);
+  EXPECT_EQ(t.designs[0].kind, DesignKind::extended);
+  read_table(wide(1334), {}, t);
+  ASSERT_EQ(t.fault, TableFault::design_too_large);
+  EXPECT_EQ(table_refusal_lines("t.csv", t),
+            (std::vector<std::string>{
+                "t.csv: refused: variable \"Cu\": 1334 sites of 3 samples of 2 analyses hold 8004 values, more than "
+                "the 8000 the robust analysis takes at a level",
+                "  analyse at most 1333 sites of this design in one table (split the table by sites), or leave the "
+                "variable out with --variables"}));
+}
+
 TEST(Designs, ConsoleLinesAndNotes) {
   TableRead t;
   read_table(

@@ -1,0 +1,435 @@
+#include "intervals/table_bootstrap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "classical/anova.h"
+#include "intervals/bootstrap.h"
+#include "platform/fpenv.h"
+#include "robust/lanes.h"
+#include "robust/median.h"
+#include "robust/rivada.h"
+
+namespace velmaro {
+
+namespace {
+
+// The five figures of a replicate, in the order they are kept.
+constexpr int figures = 5;
+constexpr int max_workers = 64;
+
+// The calling thread's floating-point flags, as they were when it came in.
+struct KeptFlags {
+  unsigned flags = fp_flags();
+  KeptFlags() = default;
+  KeptFlags(const KeptFlags&) = delete;
+  KeptFlags& operator=(const KeptFlags&) = delete;
+  ~KeptFlags() { fp_restore(flags); }
+};
+
+}  // namespace
+
+// One worker's storage: the design each replicate is drawn into in turn,
+// and the analyses of the four replicates of a batch.
+struct BootstrapStore {
+  int drawn[mlabs];  // the times each site of the table is drawn into the replicate
+  int order[mlabs];  // the site of the table (from 0) drawn as each site of the replicate
+  Design d;
+  Anova r[lane_count];
+  RobustWork w[lane_count];
+  LaneWork lw;
+};
+
+// A variable in hand: its values site by site (the analyses of a site's
+// samples in order), the figures of its replicates by replicate index, the
+// next replicate to take and the count of those done.
+struct BootstrapSlot {
+  bool used = false;
+  int index = 0;
+  long added = 0;  // the order of the adds: the oldest variable is taken first
+  int nlabs = 0, nbatch = 0, nreps = 0;
+  std::vector<float> data, logs;
+  // The analytical level's start residuals |value - sample mean| of the
+  // whole table, ascending, and the site of each (from 0): a replicate's
+  // are these, each as often as its site is drawn, so their median is found
+  // by counting along them. Only where no residual is NaN and the list of a
+  // replicate is one that median reads whole.
+  bool counted_start = false;
+  std::vector<float> residuals;
+  std::vector<int> residual_site;
+  // Then also the classical analysis's pieces of each site of the table,
+  // from its values alone: its sample means and site mean, the squares of
+  // its samples about its site mean and of its analyses about their sample
+  // means. A replicate's classical analysis adds these up in its own order.
+  std::vector<float> site_batch, site_mean, sample_squares, analysis_squares;
+  std::vector<float> values;
+  int next = 0;
+  int done = 0;
+};
+
+namespace {
+
+// Draws replicate b's sites into rd, as bootstrap_robust draws them from
+// the whole design: n draws from the replicate's own stream, each copying a
+// whole site, values and logarithms.
+void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd, int* drawn, int* order) {
+  const int n = s.nlabs;
+  const int per = s.nbatch * s.nreps;
+  rd.nlabs = n;
+  rd.nbatch = s.nbatch;
+  rd.nreps = s.nreps;
+  std::fill(drawn, drawn + n, 0);
+  SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
+  for (int i = 1; i <= n; ++i) {
+    const int site = static_cast<int>(draw_below(g, static_cast<std::uint64_t>(n)));
+    ++drawn[site];
+    order[i - 1] = site;
+    const std::size_t from = static_cast<std::size_t>(site) * static_cast<std::size_t>(per);
+    const float* v = &s.data[from];
+    const float* l = &s.logs[from];
+    if (s.counted_start) {
+      // The logarithms go only into the classical analysis, which is then
+      // made from the pieces (replicate_anova).
+      for (int j = 1; j <= s.nbatch; ++j)
+        for (int k = 1; k <= s.nreps; ++k) rd.data[i][j][k] = *v++;
+      continue;
+    }
+    for (int j = 1; j <= s.nbatch; ++j)
+      for (int k = 1; k <= s.nreps; ++k) {
+        rd.data[i][j][k] = *v++;
+        rd.dataln[i][j][k] = *l++;
+      }
+  }
+}
+
+float square_of_difference(float x, float y) {
+  const float diff = x - y;
+  return diff * diff;
+}
+
+// What the robust analysis reads of anova's results for the replicate whose
+// sites are the table's sites order[0 .. nlabs - 1]: the sample means and
+// the site means, and the mean squares, each sum by the same operations in
+// the same order as anova's (its pieces of one site are that site's in the
+// whole table, as they come from the site's values alone).
+void replicate_anova(const BootstrapSlot& s, const int* order, Anova& r) {
+  const int nlabs = s.nlabs, nbatch = s.nbatch, nreps = s.nreps;
+  const float fnreps = static_cast<float>(nreps);
+  const float fnbatch = static_cast<float>(nbatch);
+  const std::size_t nb = static_cast<std::size_t>(nbatch);
+  const std::size_t per = nb * static_cast<std::size_t>(nreps);
+  for (int i = 1; i <= nlabs; ++i) {
+    const std::size_t site = static_cast<std::size_t>(order[i - 1]);
+    const float* means = &s.site_batch[site * nb];
+    for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = means[j - 1];
+    r.labs[i] = s.site_mean[site];
+  }
+  float a = 0.0f;
+  for (int i = 1; i <= nlabs; ++i) a = a + r.labs[i];
+  r.ybar = a / static_cast<float>(nlabs);
+  float sum = 0.0f;
+  for (int i = 1; i <= nlabs; ++i) sum = sum + square_of_difference(r.labs[i], r.ybar);
+  r.ssl = (sum * fnreps) * fnbatch;
+  sum = 0.0f;
+  for (int i = 0; i < nlabs; ++i) {
+    const float* q = &s.sample_squares[static_cast<std::size_t>(order[i]) * nb];
+    for (std::size_t j = 0; j < nb; ++j) sum = sum + q[j];
+  }
+  r.ssb = fnreps * sum;
+  sum = 0.0f;
+  for (int i = 0; i < nlabs; ++i) {
+    const float* q = &s.analysis_squares[static_cast<std::size_t>(order[i]) * per];
+    for (std::size_t e = 0; e < per; ++e) sum = sum + q[e];
+  }
+  r.sse = sum;
+  const float dfl = static_cast<float>(nlabs - 1);
+  const float dfb = static_cast<float>(nlabs * (nbatch - 1));
+  const float dfe = static_cast<float>(nlabs * nbatch * (nreps - 1));
+  r.msl = r.ssl / dfl;
+  r.msb = r.ssb / dfb;
+  r.mse = r.sse / dfe;
+}
+
+// analytical_start of a replicate whose sites were drawn `drawn` times,
+// from the whole table's sorted residuals: median's middle slots (the
+// residuals are numbers, not below +0, so the slots hold them in ascending
+// order, and equal ones have equal bits), then the same fall-back.
+float counted_start(const BootstrapSlot& s, const int* drawn, const Anova& r) {
+  const long n = static_cast<long>(s.residuals.size());
+  const long n2 = n / 2;
+  float lower = 0.0f, upper = 0.0f;
+  long at = 0;  // the slots before this residual's
+  for (long e = 0; e < n; ++e) {
+    const long times = drawn[s.residual_site[static_cast<std::size_t>(e)]];
+    if (times == 0) continue;
+    const float v = s.residuals[static_cast<std::size_t>(e)];
+    if (at <= n2 - 1 && n2 - 1 < at + times) lower = v;
+    if (at <= n2 && n2 < at + times) {
+      upper = v;
+      break;
+    }
+    at += times;
+  }
+  float as = n % 2 != 0 ? upper : 0.5f * (lower + upper);
+  if (as <= 0.0f) as = std::sqrt(r.mse);
+  return as;
+}
+
+// Replicates b0 to b0 + count - 1 (count from 1 to 4) of slot s, drawn one
+// after another into x.d and analysed side by side; their figures into the
+// slot's values.
+void analyse_batch(BootstrapSlot& s, std::uint64_t seed, float cf, int b0, int count,
+                   BootstrapStore& x) {
+  Anova* r[lane_count];
+  RobustWork* w[lane_count];
+  for (int m = 0; m < count; ++m) {
+    resample(s, seed, b0 + m, x.d, x.drawn, x.order);
+    if (s.counted_start) replicate_anova(s, x.order, x.r[m]);
+    else anova(x.d, x.r[m]);
+    if (s.counted_start) take_lane(x.d, x.r[m], counted_start(s, x.drawn, x.r[m]), m, x.lw);
+    else take_lane(x.d, x.r[m], x.w[m], m, x.lw);
+    r[m] = &x.r[m];
+    w[m] = &x.w[m];
+  }
+  rivada_taken_lanes(x.d, r, w, count, x.lw);
+  for (int m = 0; m < count; ++m) {
+    const RobustFigures f = replicate_figures(x.r[m], x.w[m], cf);
+    float* out = &s.values[static_cast<std::size_t>(b0 + m) * figures];
+    out[0] = f.smo;
+    out[1] = f.urel;
+    out[2] = f.share_l;
+    out[3] = f.share_b;
+    out[4] = f.share_e;
+  }
+}
+
+// The oldest variable in hand with a replicate not yet taken, or none.
+BootstrapSlot* claimable(const std::vector<std::unique_ptr<BootstrapSlot>>& slots, int replicates) {
+  BootstrapSlot* oldest = nullptr;
+  for (const std::unique_ptr<BootstrapSlot>& s : slots)
+    if (s->used && s->next < replicates && (oldest == nullptr || s->added < oldest->added))
+      oldest = s.get();
+  return oldest;
+}
+
+BootstrapSlot* oldest_in_hand(const std::vector<std::unique_ptr<BootstrapSlot>>& slots) {
+  BootstrapSlot* oldest = nullptr;
+  for (const std::unique_ptr<BootstrapSlot>& s : slots)
+    if (s->used && (oldest == nullptr || s->added < oldest->added)) oldest = s.get();
+  return oldest;
+}
+
+int in_hand(const std::vector<std::unique_ptr<BootstrapSlot>>& slots) {
+  int n = 0;
+  for (const std::unique_ptr<BootstrapSlot>& s : slots) n += s->used ? 1 : 0;
+  return n;
+}
+
+Interval figure_interval(const BootstrapSlot& s, int replicates, int f, double P) {
+  std::vector<double> v;
+  v.reserve(static_cast<std::size_t>(replicates));
+  for (int b = 0; b < replicates; ++b)
+    v.push_back(static_cast<double>(
+        s.values[static_cast<std::size_t>(b) * figures + static_cast<std::size_t>(f)]));
+  return percentile_interval(std::move(v), P);
+}
+
+}  // namespace
+
+TableBootstrap::TableBootstrap(int replicates, std::uint64_t seed, float cf, double P, int threads,
+                               TableProgress progress)
+    : replicates_(std::max(0, replicates)), seed_(seed), cf_(cf), P_(P), progress_(std::move(progress)) {
+  const int workers = std::max(1, std::min(threads, max_workers));
+  for (int t = 0; t < workers; ++t) stores_.push_back(std::unique_ptr<BootstrapStore>(new BootstrapStore));
+  whole_.reset(new Anova);
+  for (int k = 0; k < variables_in_hand; ++k) slots_.push_back(std::make_unique<BootstrapSlot>());
+  pool_.reserve(static_cast<std::size_t>(workers));
+  for (int t = 0; t < workers; ++t) {
+    Thread worker;
+    if (!start_thread(worker, [this, t] { serve(*stores_[static_cast<std::size_t>(t)]); })) break;
+    pool_.push_back(std::move(worker));
+  }
+}
+
+TableBootstrap::~TableBootstrap() {
+  {
+    const LockGuard hold(lock_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  for (Thread& t : pool_) t.join();
+}
+
+bool TableBootstrap::work_one(BootstrapStore& x, UniqueLock& hold) {
+  BootstrapSlot* s = claimable(slots_, replicates_);
+  if (s == nullptr) return false;
+  const int b0 = s->next;
+  const int count = std::min(lane_count, replicates_ - b0);
+  s->next += count;
+  hold.unlock();
+  analyse_batch(*s, seed_, cf_, b0, count, x);
+  hold.lock();
+  s->done += count;
+  changed_.notify_all();
+  return true;
+}
+
+void TableBootstrap::serve(BootstrapStore& x) {
+  UniqueLock hold(lock_);
+  for (;;) {
+    work_.wait(hold, [this] { return stop_ || claimable(slots_, replicates_) != nullptr; });
+    if (stop_) return;
+    work_one(x, hold);
+  }
+}
+
+void TableBootstrap::retire(BootstrapSlot& s) {
+  // Called with the lock not held: every replicate of s is done, and no
+  // worker touches s until it is used again.
+  BootstrapIntervals& out = results_[static_cast<std::size_t>(s.index)];
+  out.sd_measurement = figure_interval(s, replicates_, 0, P_);
+  out.urel_measurement = figure_interval(s, replicates_, 1, P_);
+  out.share_geochemical = figure_interval(s, replicates_, 2, P_);
+  out.share_sampling = figure_interval(s, replicates_, 3, P_);
+  out.share_analytical = figure_interval(s, replicates_, 4, P_);
+}
+
+void TableBootstrap::wait_for(int most) {
+  UniqueLock hold(lock_);
+  int reported_index = -1, reported_done = -1;
+  for (;;) {
+    // The oldest variable leaves the hand once its replicates are all done,
+    // so that the variables end in the order they came; then the state is
+    // looked at again, as it may have changed while the lock was let go.
+    BootstrapSlot* oldest = oldest_in_hand(slots_);
+    if (oldest != nullptr && oldest->done == replicates_) {
+      hold.unlock();
+      retire(*oldest);
+      if (progress_) progress_(oldest->index, replicates_, replicates_);
+      hold.lock();
+      oldest->used = false;
+      continue;
+    }
+    if (in_hand(slots_) <= most) return;
+    if (pool_.empty()) {
+      // No worker: this thread takes the replicates itself, and tells the
+      // progress after each batch (nobody else is there to tell it).
+      while (work_one(*stores_[0], hold)) {
+        if (progress_ && oldest->done < replicates_) {
+          const int index = oldest->index, done = oldest->done;
+          hold.unlock();
+          progress_(index, done, replicates_);
+          hold.lock();
+        }
+      }
+      continue;
+    }
+    if (progress_ && (oldest->index != reported_index || oldest->done != reported_done)) {
+      reported_index = oldest->index;
+      reported_done = oldest->done;
+      hold.unlock();
+      progress_(reported_index, reported_done, replicates_);
+      hold.lock();
+      continue;
+    }
+    changed_.wait(hold);
+  }
+}
+
+void TableBootstrap::add(int index, const Design& d) {
+  const KeptFlags kept;
+  const std::size_t at_index = static_cast<std::size_t>(index);
+  if (at_index >= results_.size()) results_.resize(at_index + 1);
+  BootstrapIntervals& out = results_[at_index];
+  out = BootstrapIntervals{};
+  out.replicates = replicates_;
+  out.seed = seed_;
+  if (replicates_ < 1 || d.nlabs < 1) return;
+
+  wait_for(variables_in_hand - 1);
+  BootstrapSlot* s = nullptr;
+  for (const std::unique_ptr<BootstrapSlot>& slot : slots_)
+    if (!slot->used) s = slot.get();
+  // Filled before it is in hand: no worker looks at a slot not in use.
+  const std::size_t values =
+      static_cast<std::size_t>(d.nlabs) * static_cast<std::size_t>(d.nbatch * d.nreps);
+  s->data.resize(values);
+  s->logs.resize(values);
+  s->values.assign(static_cast<std::size_t>(replicates_) * figures, 0.0f);
+  std::size_t at = 0;
+  for (int i = 1; i <= d.nlabs; ++i)
+    for (int j = 1; j <= d.nbatch; ++j)
+      for (int k = 1; k <= d.nreps; ++k, ++at) {
+        s->data[at] = d.data[i][j][k];
+        s->logs[at] = d.dataln[i][j][k];
+      }
+  // The start residuals of the whole table, from its own sample means
+  // (each site's come from its values alone, so a drawn site's are these).
+  anova(d, *whole_);
+  s->counted_start = values <= static_cast<std::size_t>(median_capacity);
+  s->residuals.clear();
+  s->residual_site.clear();
+  for (int i = 1; i <= d.nlabs && s->counted_start; ++i)
+    for (int j = 1; j <= d.nbatch; ++j)
+      for (int k = 1; k <= d.nreps; ++k) {
+        const float e = std::fabs(d.data[i][j][k] - whole_->batch[i][j]);
+        if (std::isnan(e)) s->counted_start = false;
+        s->residuals.push_back(e);
+      }
+  if (s->counted_start) {
+    std::vector<int> order(s->residuals.size());
+    std::iota(order.begin(), order.end(), 0);
+    const std::vector<float>& unsorted = s->residuals;
+    std::sort(order.begin(), order.end(), [&unsorted](int a, int b) {
+      return unsorted[static_cast<std::size_t>(a)] < unsorted[static_cast<std::size_t>(b)];
+    });
+    std::vector<float> sorted(order.size());
+    s->residual_site.resize(order.size());
+    const int per = d.nbatch * d.nreps;
+    for (std::size_t e = 0; e < order.size(); ++e) {
+      sorted[e] = s->residuals[static_cast<std::size_t>(order[e])];
+      s->residual_site[e] = order[e] / per;
+    }
+    s->residuals.swap(sorted);
+    // The classical analysis's pieces of each site, as anova makes them.
+    s->site_batch.clear();
+    s->site_mean.clear();
+    s->sample_squares.clear();
+    s->analysis_squares.clear();
+    for (int i = 1; i <= d.nlabs; ++i) {
+      s->site_mean.push_back(whole_->labs[i]);
+      for (int j = 1; j <= d.nbatch; ++j) {
+        s->site_batch.push_back(whole_->batch[i][j]);
+        s->sample_squares.push_back(square_of_difference(whole_->batch[i][j], whole_->labs[i]));
+        for (int k = 1; k <= d.nreps; ++k)
+          s->analysis_squares.push_back(square_of_difference(d.data[i][j][k], whole_->batch[i][j]));
+      }
+    }
+  }
+  s->index = index;
+  s->nlabs = d.nlabs;
+  s->nbatch = d.nbatch;
+  s->nreps = d.nreps;
+  s->next = 0;
+  s->done = 0;
+  {
+    const LockGuard hold(lock_);
+    s->added = ++adds_;
+    s->used = true;
+  }
+  work_.notify_all();
+  if (pool_.empty()) wait_for(0);
+}
+
+void TableBootstrap::finish() {
+  const KeptFlags kept;
+  wait_for(0);
+}
+
+const BootstrapIntervals& TableBootstrap::intervals(int index) const {
+  return results_[static_cast<std::size_t>(index)];
+}
+
+}  // namespace velmaro
