@@ -10,6 +10,14 @@
 // not begin a further line. Text goes out through TextOut, which ends every
 // line with CR LF. A file opened for writing keeps its old content until the
 // first line is written; from then on it holds exactly the lines written.
+//
+// The layer's parts, each in a file of its own: the system calls
+// (syscalls.cpp), the registry of open files and its refusals
+// (registry.cpp), the reader of lines (read_lines.cpp), the comparison with
+// lines as written (take_lines.cpp), the split read's marks
+// (split_read.cpp), the writer of lines (write_lines.cpp), and the output
+// folder and names (paths.cpp). This header is the layer's face to the rest
+// of the program.
 #pragma once
 
 #include <cstddef>

@@ -20,6 +20,9 @@
 // Calls set errno as Linux would (ENOENT, EISDIR, ENOTDIR, ELOOP,
 // ENAMETOOLONG, EBADF, EEXIST, ENOTEMPTY, EINVAL, EBUSY). Every call takes the set's lock, so a second thread
 // may read a file while the first writes another.
+//
+// The set and the walk of a name are in memory_tree.cpp, the I/O layer's
+// calls in memory_calls.cpp, the folders' calls in memory_folders.cpp.
 #pragma once
 
 #include <cstddef>
@@ -82,8 +85,9 @@ std::vector<std::string> memory_names(MemoryFiles& m, std::string_view folder);
 // when nothing is there.
 FileId memory_identity(MemoryFiles& m, std::string_view path);
 
-// The system calls, for platform/files only. A memory file's descriptor is
-// memory_fd_base or above, far from any the system gives.
+// The system calls, for the I/O layer's platform/syscalls.cpp only. A
+// memory file's descriptor is memory_fd_base or above, far from any the
+// system gives.
 constexpr int memory_fd_base = 1 << 24;
 inline bool is_memory_fd(int fd) { return fd >= memory_fd_base; }
 
