@@ -60,6 +60,7 @@ std::string table_file(bool long_rows) {
 }
 
 MeasurementTable a2, a2ln;
+ReadRoom room;
 Header header;
 TextIn input;
 Console console;
@@ -71,7 +72,7 @@ void DialogueReaderStacked(benchmark::State& state) {
     open_in_path(input, path);
     first_pass(input, header, console);
     second_pass(input, header);
-    reade(a2, a2ln, header.nsample, header.ncol, input, console, &header.refusal, header.middle);
+    reade(a2, a2ln, room, header.nsample, header.ncol, input, console, &header.refusal, header.middle);
     close_in(input);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(table_text(false).size()));

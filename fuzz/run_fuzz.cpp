@@ -131,18 +131,12 @@ void run_once(const std::string& console, WorkerThreads threads, Left& left) {
     left.status = run_command_line(run_data, command_line_args);
     check(::dup2(saved, 2) >= 0, "cannot restore standard error");
     ::close(saved);
-    set_end_by_exception(true);  // the command line leaves it off
     left.complete = left.status == 0;
   } else {
-    set_console_source(console.data(), console.size());
-    try {
-      run(run_data);
-    } catch (const RunEnded& e) {
-      left.status = e.status;
-      left.complete = false;
-    }
-    close_all();  // a complete run leaves the input table marked
-    set_console_source(nullptr, 0);
+    run_data.console_source = {console.data(), console.size()};
+    left.status = run(run_data);  // its files are closed, whichever way it ended
+    left.complete = left.status == 0;
+    run_data.console_source = {};
   }
   set_worker_threads(WorkerThreads::second_thread);
 }
@@ -254,7 +248,6 @@ bool same(const Left& a, const Left& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  set_end_by_exception(true);
   quiet_standard_output();
   if (replay) {
     const char* tmp = std::getenv("TMPDIR");

@@ -39,6 +39,7 @@ namespace {
 // Large: static.
 Header header;
 MeasurementTable a2, a2ln;
+ReadRoom room;
 TextIn input;
 Console console;
 float want_a[nd + 1][md + 1][5];
@@ -140,7 +141,7 @@ void check_table(const std::vector<std::string>& lines, Open open_table, bool re
   for (int i = 1; i <= nsample && want == not_ended; ++i)
     for (int j = 2; j <= 4; ++j)
       if (!(want_a[i][ncol + 1][j] == want_a[i][ncol + 1][1])) want = 3;
-  got = status_of([&] { reade(a2, a2ln, nsample, ncol, input, console); });
+  got = status_of([&] { reade(a2, a2ln, room, nsample, ncol, input, console); });
   check(got == want, "value reader ends the run otherwise than the reference");
   if (got != 1) {
     for (int i = 1; i <= nsample; ++i)
@@ -157,7 +158,6 @@ void check_table(const std::vector<std::string>& lines, Open open_table, bool re
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  set_end_by_exception(true);
   quiet_standard_output();
   const char* tmp = std::getenv("TMPDIR");
   if (also_on_disk) {

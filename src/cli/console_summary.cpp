@@ -265,10 +265,8 @@ std::vector<std::string> console_summary(const ConsoleTable& t) {
   // A subnormal k or P, or interval limit, would raise the denormal flag in
   // std::to_chars; the summary is written after the analyses, whose flags
   // stand.
-  const unsigned flags = fp_flags();
-  std::vector<std::string> lines = summary_lines(t);
-  fp_restore(flags);
-  return lines;
+  const FlagKeeper keep;
+  return summary_lines(t);
 }
 
 }  // namespace velmaro

@@ -332,10 +332,8 @@ Parsed parse(const std::vector<std::string>& args) {
 Parsed parse_options(const std::vector<std::string>& args) {
   // to_number raises the overflow and underflow flags as the dialogue's read
   // does; a command line is read before any run, so it leaves none behind.
-  const unsigned flags = fp_flags();
-  Parsed p = parse(args);
-  fp_restore(flags);
-  return p;
+  const FlagKeeper keep;
+  return parse(args);
 }
 
 std::string table_stem(std::string_view table, PathStyle style) {

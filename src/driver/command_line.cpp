@@ -47,9 +47,8 @@ void put_lines(std::FILE* to, const std::vector<std::string>& lines) {
   std::fflush(to);
 }
 
-// A summary file, through the I/O layer, into the output folder.
-void write_file(std::string_view name, const std::string& content) {
-  static TextOut out;
+// A summary file, through the I/O layer (by `out`), into the output folder.
+void write_file(TextOut& out, std::string_view name, const std::string& content) {
   open_out(out, name);
   put(out, content.data(), content.size());
   close_out(out);
@@ -187,8 +186,8 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   int status = 0;
   // The table as its reader reads it: refused, or shown on the console and
   // (with --check) no more.
-  static std::string bytes;
-  static TableRead read;
+  std::string& bytes = r.table_bytes;
+  TableRead& read = r.table_read;
   bool read_refused = false;
   // The end of the table's run, whichever way it ends: its files closed, its
   // own folder removed if it is still there, and the lines on the console.
@@ -264,7 +263,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     make_folders_above(final);
     partial = make_partial_folder(final);
     set_output_folder(partial);
-    write_file(results_marker, results_marker_text());
+    write_file(r.summary_out, results_marker, results_marker_text());
     r.analytical_sd.clear();
     for (const std::string& name : read.names) r.analytical_sd.push_back(analytical_sd_of(o, name));
     if (o.bootstrap > 0)
@@ -293,9 +292,10 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
       // In the table's separator and decimal mark, unless chosen; with a
       // comma between the fields the mark is a point.
       const char sep = o.summary_separator != 0 ? o.summary_separator : read.separator;
-      write_file("summary.csv", csv_in_style(summary_csv(summary), sep, sep == ',' ? '.' : read.decimal));
-      write_file("summary.json", summary_json(summary));
-      write_file("report.html", report_html(summary));
+      write_file(r.summary_out, "summary.csv",
+                 csv_in_style(summary_csv(summary), sep, sep == ',' ? '.' : read.decimal));
+      write_file(r.summary_out, "summary.json", summary_json(summary));
+      write_file(r.summary_out, "report.html", report_html(summary));
     }
     // Every file is closed before its folder is renamed.
     close_all();
@@ -334,7 +334,6 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
       // Each table ends its own run: an error or a refusal ends that table
       // only, and the next one is tried. The floating-point flags are not
       // reported here; each table starts with none.
-      set_end_by_exception(true);
       const Options& o = parsed.options;
       // One worker a processor the run may use, unless --threads says
       // otherwise; with one, the tasks of the main run's second thread are
@@ -349,7 +348,6 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
         status = std::max(status, analyse_one(r, o, workers, table, folder));
       }
       set_worker_threads(mode);
-      set_end_by_exception(false);
       fp_clear();
       break;
     }

@@ -21,12 +21,6 @@ namespace {
 
 constexpr double nan = __builtin_nan("");
 
-// Large: in static storage, reused variable by variable.
-Design arrays;
-Design log_arrays;
-Anova anova_of;
-Anova log_anova;
-RobustWork work;
 
 // The values of site i, sample j (from 1) that exist, in analysis order.
 int sample_values(const TableRead& t, std::size_t i, std::size_t v, int j, float* out) {
@@ -97,7 +91,12 @@ namespace {
 
 // Balanced and extended: the program's own single-precision analyses on
 // the design arrays, as the variable loop runs them.
-void own_analyses(const TableRead& t, std::size_t v, float cf, VariableResult& res) {
+void own_analyses(const TableRead& t, std::size_t v, float cf, DesignWork& w, VariableResult& res) {
+  Design& arrays = w.arrays;
+  Design& log_arrays = w.log_arrays;
+  Anova& anova_of = w.anova_of;
+  Anova& log_anova = w.log_anova;
+  RobustWork& work = w.work;
   design_arrays(t, v, arrays);
   anova(arrays, anova_of);
   classical_figures(anova_of, arrays, cf, res.classical);
@@ -131,11 +130,11 @@ void own_analyses(const TableRead& t, std::size_t v, float cf, VariableResult& r
 
 }  // namespace
 
-void design_loop(Phase2& p, const TableRead& t, const std::vector<FileStem>& stems, float cf, float cl,
-                 const std::vector<double>& analytical_sd, const DesignHook& hook) {
+void design_loop(Phase2& p, DesignWork& w, const TableRead& t, const std::vector<FileStem>& stems,
+                 float cf, float cl, const std::vector<double>& analytical_sd, const DesignHook& hook) {
   open_out(p.results, results_name);
-  static GeneralTable values;
-  static GeneralTable logs;
+  GeneralTable& values = w.values;
+  GeneralTable& logs = w.logs;
   for (std::size_t v = 0; v < t.names.size(); ++v) {
     const VariableDesign& vd = t.designs[v];
     VariableResult res;
@@ -166,8 +165,8 @@ void design_loop(Phase2& p, const TableRead& t, const std::vector<FileStem>& ste
     DesignInput in;
     in.design = &vd;
     if (vd.kind == DesignKind::balanced || vd.kind == DesignKind::extended) {
-      own_analyses(t, v, cf, res);
-      in.arrays = &arrays;
+      own_analyses(t, v, cf, w, res);
+      in.arrays = &w.arrays;
     } else {
       // Unbalanced designs and duplicate samples alone: the general
       // estimators, on the values and on their logarithms.

@@ -41,12 +41,21 @@ void design_arrays(const TableRead& t, std::size_t v, Design& d);
 // empty, when a value is zero or below).
 bool general_table(const TableRead& t, std::size_t v, GeneralTable& values, GeneralTable& logs);
 
+// The design loop's work space, reused variable by variable. Large: the run
+// holds it, in static storage.
+struct DesignWork {
+  Design arrays, log_arrays;  // a balanced or extended design, and its logarithms
+  Anova anova_of, log_anova;
+  RobustWork work;
+  GeneralTable values, logs;  // a general design, and its logarithms
+};
+
 // For every variable, in header order: its two files (the stems' <stem>X.TXT
 // and <stem>P.DAT), the header lines, both analyses in its design into the
 // record, the hook, the report blocks; "resultsX.txt" gets a line of
 // asterisks after each variable. analytical_sd[v]: --analytical-sd for
 // variable v (NaN: none).
-void design_loop(Phase2& p, const TableRead& t, const std::vector<FileStem>& stems, float cf, float cl,
-                 const std::vector<double>& analytical_sd, const DesignHook& hook);
+void design_loop(Phase2& p, DesignWork& w, const TableRead& t, const std::vector<FileStem>& stems,
+                 float cf, float cl, const std::vector<double>& analytical_sd, const DesignHook& hook);
 
 }  // namespace velmaro

@@ -15,14 +15,16 @@ velmaro::Run run_data;
 int main(int argc, char** argv) {
   // Nothing can be said without standard error: the status alone tells.
   if (!velmaro::open_standard_descriptors()) return 1;
+  if (argc == 1) return velmaro::run(run_data);
   try {
-    if (argc > 1) return velmaro::run_command_line(run_data, velmaro::program_arguments(argc, argv));
-    velmaro::run(run_data);
+    return velmaro::run_command_line(run_data, velmaro::program_arguments(argc, argv));
   } catch (const std::bad_alloc&) {
     // The command line ends a table that runs out of memory itself; here
     // the run as a whole ends.
-    velmaro::set_end_by_exception(false);
-    velmaro::fail_out_of_memory();
+    try {
+      velmaro::fail_out_of_memory();
+    } catch (const velmaro::RunEnded& e) {
+      return e.status;
+    }
   }
-  velmaro::end_run(0);
 }

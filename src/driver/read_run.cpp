@@ -63,7 +63,7 @@ void analyse_read_table(Run& r, TableRead& t) {
   r.header.nsample = nsample;
   r.header.isam = 4 * nsample;
   if (!t.every_design_whole()) {
-    static NameLine names;
+    NameLine& names = r.names;
     name_line(t.names, names);
     std::vector<std::string_view> raw;
     for (int j = 1; j <= ncol; ++j) raw.push_back(raw_name(names.text.c_str(), names.ikoma.data(), j));
@@ -71,7 +71,7 @@ void analyse_read_table(Run& r, TableRead& t) {
     close_in(r.input);
     std::vector<double> sd = r.analytical_sd;
     sd.resize(t.names.size(), __builtin_nan(""));
-    design_loop(r.phase2, t, r.stems, r.cf, r.cl, sd, r.design_hook);
+    design_loop(r.phase2, r.design_work, t, r.stems, r.cf, r.cl, sd, r.design_hook);
     return;
   }
 
@@ -86,15 +86,16 @@ void analyse_read_table(Run& r, TableRead& t) {
   std::vector<float>().swap(t.values);
 
   // 2. The work files, from the names as the header would give them.
-  static NameLine names;
+  NameLine& names = r.names;
   name_line(t.names, names);
   open_out(r.anov, anov_name);
   open_out(r.anovln, anovln_name);
   std::vector<std::string_view> raw;
   for (int j = 1; j <= ncol; ++j) raw.push_back(raw_name(names.text.c_str(), names.ikoma.data(), j));
   r.stems = file_stems(raw, r.keep_stems_apart);
-  printf(r.stems);
-  printe(r.a2, r.a2ln, nsample, ncol, names.text.c_str(), names.ikoma.data(), r.anov, r.anovln);
+  printf(r.stems, r.control);
+  printe(r.a2, r.a2ln, nsample, ncol, names.text.c_str(), names.ikoma.data(), r.anov, r.anovln,
+         r.value_lines);
   close_out(r.anov);
   close_out(r.anovln);
   close_in(r.input);

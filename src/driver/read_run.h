@@ -14,12 +14,8 @@ namespace velmaro {
 // the I/O error when the file cannot be read to its end.
 void read_all(TextIn& in, std::string& bytes);
 
-// The names of the table's variables as the staging takes them: the names
-// one after another, each ended by a comma at `ikoma[j]` (1-based).
-struct NameLine {
-  std::string text;
-  std::vector<int> ikoma;
-};
+// The names of the table's variables as the staging takes them (NameLine,
+// driver/run.h).
 void name_line(const std::vector<std::string>& names, NameLine& out);
 
 // The measurement table and its logarithms from a table read without a

@@ -1,5 +1,7 @@
 #include "driver/run.h"
 
+#include <new>
+
 #include "input/read_fail.h"
 #include "input/reade.h"
 #include "input/texts.h"
@@ -22,11 +24,10 @@ void ask_number(Console& console, Say question, float& value) {
 
 std::string_view file_name(const char* afile) { return without_trailing_blanks(afile, afile_length); }
 
-}  // namespace
 
-void run(Run& r) {
+void ask_and_analyse(Run& r) {
   fp_clear();
-  open_console(r.console);
+  open_console(r.console, r.console_source);
   Console& console = r.console;
 
   // 1-5. The three questions, then the waiting block.
@@ -46,15 +47,16 @@ void run(Run& r) {
   //    file: the run ends instead.
   if (name_too_long) fail(IoError::name_too_long, file_name(r.afile));
   open_in(r.input, file_name(r.afile));
-  analyse_table(r);
+  const int ended = analyse_table(r);
+  if (ended != 0) end_run(ended);
   flush(console.out);
 }
 
-void analyse_table(Run& r) {
+void analyse_steps(Run& r) {
   Console& console = r.console;
   // 7. The first pass.
   mark_input_table(r.input);
-  first_pass(r.input, r.header, console);
+  first_pass(r.input, r.header, console, r.split_size);
   const int ncol = r.header.ncol;
   const int nsample = r.header.nsample;
 
@@ -70,14 +72,14 @@ void analyse_table(Run& r) {
   open_out(r.anov, anov_name);
   open_out(r.anovln, anovln_name);
   second_pass(r.input, r.header);
-  reade(r.a2, r.a2ln, nsample, ncol, r.input, console, &r.header.refusal, r.header.middle);
+  reade(r.a2, r.a2ln, r.read_room, nsample, ncol, r.input, console, &r.header.refusal, r.header.middle);
 
   // 12-14. Staging.
   std::vector<std::string_view> names;
   for (int j = 1; j <= ncol; ++j) names.push_back(raw_name(r.header.af, r.header.ikoma, j));
   r.stems = file_stems(names, r.keep_stems_apart);
-  printf(r.stems);
-  printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln);
+  printf(r.stems, r.control);
+  printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln, r.value_lines);
   close_out(r.anov);
   close_out(r.anovln);
   close_in(r.input);
@@ -85,6 +87,33 @@ void analyse_table(Run& r) {
   // 15. The analysis of every variable.
   r.phase2.written = {&r.a2, &r.a2ln, 0};
   variable_loop(r.phase2, nsample, ncol, r.cf, r.cl);
+}
+
+}  // namespace
+
+int run(Run& r) {
+  try {
+    ask_and_analyse(r);
+    end_run(0);
+  } catch (const RunEnded& e) {
+    return e.status;
+  } catch (const std::bad_alloc&) {
+    // The run as a whole ends.
+    try {
+      fail_out_of_memory();
+    } catch (const RunEnded& e) {
+      return e.status;
+    }
+  }
+}
+
+int analyse_table(Run& r) {
+  try {
+    analyse_steps(r);
+    return 0;
+  } catch (const RunEnded& e) {
+    return e.status;
+  }
 }
 
 }  // namespace velmaro

@@ -4,8 +4,11 @@
 // The run driver: the dialogue and the order of the whole run.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "input/reade.h"
 #include "input/table.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -17,17 +20,33 @@ namespace velmaro {
 
 constexpr int afile_length = 40;
 
+// The names of a table's variables as the staging takes them: the names
+// one after another, each ended by a comma at `ikoma[j]` (1-based).
+struct NameLine {
+  std::string text;
+  std::vector<int> ikoma;
+};
+
 // Everything a run hands from one step to the next. Large: it lives in
 // static storage.
 struct Run {
   Console console;
+  // Where the dialogue's console reads its lines: standard input, or bytes
+  // in memory (tests, fuzzing).
+  ConsoleSource console_source;
+  // Tables of at least this many bytes are read in two halves at once.
+  std::uint64_t split_size = default_split_size;
   char afile[afile_length];  // the input file name as typed, padded with blanks
   float cf = 2.0f;           // coverage factor
   float cl = 95.0f;          // confidence level, in percent; only printed
   TextIn input;
   TextOut anov, anovln;
+  TextOut control;  // FILETP.CTL, the variables' file names
+  TextOut summary_out;  // the command line's summary files, one after another
   Header header;
   MeasurementTable a2, a2ln;
+  ReadRoom read_room;      // the value reader's lines
+  ValueLines value_lines;  // the work files' value lines, formatted before their writing
   // The stems of the variables' own files, one a variable in header order;
   // with keep_stems_apart (the command line) no two variables share files.
   std::vector<FileStem> stems;
@@ -37,16 +56,25 @@ struct Run {
   // hook, and --analytical-sd of each variable (NaN: none).
   DesignHook design_hook;
   std::vector<double> analytical_sd;
+  DesignWork design_work;
+  // The command line's table: its bytes while its reader reads them, and
+  // what the reader made of them (kept for the messages at its end).
+  std::string table_bytes;
+  TableRead table_read;
+  NameLine names;  // its variables' names as the staging takes them
 };
 
-// Asks the three questions, checks and stages the input table, then
-// analyses every variable. Ends the run itself after a failed check (status
-// 3) or an I/O error (status 1); returns after a complete run.
-void run(Run& r);
+// The dialogue: asks the three questions, checks and stages the input
+// table, then analyses every variable. Returns the status the process ends
+// with, the files flushed and closed: 0 after a complete run, 3 after a
+// failed check, 1 after an I/O error or when the memory ran out (the message
+// on standard error already).
+int run(Run& r);
 
 // Steps 7 to 15 on the input table open in r.input, with the answers in
 // r.cf and r.cl: checks and stages the table, then analyses every variable.
-// Ends the run the same ways.
-void analyse_table(Run& r);
+// Returns how the table ended, as run does; after an end other than 0 the
+// files are closed.
+int analyse_table(Run& r);
 
 }  // namespace velmaro

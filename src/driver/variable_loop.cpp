@@ -1,7 +1,6 @@
 #include "driver/variable_loop.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "input/read_fail.h"
@@ -68,12 +67,12 @@ struct Loop {
   // The same, shared by both threads: each formats the variables it claims
   // next until none is left, so the one that is done first with its own
   // share takes more of them.
-  std::atomic<int> claimed{0};
+  PartClaims claims{};
+  void share(int g) { claims.reset(std::min(group_size, ncol - g * group_size)); }
   void format_shared(int g) {
     VariableGroup& s = slot(g);
-    const int count = std::min(group_size, ncol - g * group_size);
     if (p.written.logs == nullptr) return;
-    for (int k = claimed.fetch_add(1); k < count; k = claimed.fetch_add(1)) format_one(s, g, k);
+    for (int k; claims.claim(k);) format_one(s, g, k);
   }
 
   void format_one(VariableGroup& s, int g, int k) {
@@ -217,7 +216,7 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   }
   analyst.join();
   for (int g = 0; g < groups; ++g) {
-    loop.claimed = 0;
+    if (g + 2 < groups) loop.share(g + 2);
     analyst.start([&loop, g, groups] {
       loop.robust(g);
       if (g + 2 < groups) loop.format_shared(g + 2);

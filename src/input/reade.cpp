@@ -15,8 +15,7 @@ namespace velmaro {
 
 namespace {
 
-// The line each read ended in, by site and position, for the description of
-// a failed site check.
+// The line each read ended in, by site and position (ReadRoom).
 using LineOf = long[nd + 1][5];
 
 // Data line d (from 1) is line j of site i.
@@ -112,10 +111,10 @@ int first_failing_site(const MeasurementTable& a, int nsample, int ncol) {
 
 }  // namespace
 
-void reade(MeasurementTable& a, MeasurementTable& aln, int nsample, int ncol, TextIn& input, Console& console,
-           Refusal* refusal, const LineMark& middle) {
-  static LineOf line_of;
-  static float line[md + 1];
+void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
+           Console& console, Refusal* refusal, const LineMark& middle) {
+  LineOf& line_of = room.line_of;
+  float* const line = room.line;
   const int nvalues = ncol + 1;
   const long nlines = 4L * nsample;
   // 1. Every line's values, ncol + 1 of them. A large table is read in two
@@ -127,16 +126,14 @@ void reade(MeasurementTable& a, MeasurementTable& aln, int nsample, int ncol, Te
   if (split != 0) {
     half = std::make_unique<SecondHalf>();
     if (open_again_at(half->in, input, middle)) {
-      second_reader.start([&a, &aln, h = half.get(), split, nlines, nvalues, ncol] {
+      second_reader.start([&a, &aln, &line_of, h = half.get(), split, nlines, nvalues, ncol] {
         // The flags of its reads and logarithms are kept apart, and given
         // back only if they are taken (the task leaves none behind to
         // merge).
-        const unsigned before = fp_flags();
-        fp_clear();
-        h->taken = read_lines_whole(a, line_of, h->in, split, nlines, nvalues, h->line);
-        if (h->taken) take_logarithms(a, aln, ncol, split, nlines);
-        h->flags = fp_flags();
-        fp_restore(before);
+        h->flags = flags_of([&] {
+          h->taken = read_lines_whole(a, line_of, h->in, split, nlines, nvalues, h->line);
+          if (h->taken) take_logarithms(a, aln, ncol, split, nlines);
+        });
       });
     } else {
       split = 0;
@@ -150,11 +147,7 @@ void reade(MeasurementTable& a, MeasurementTable& aln, int nsample, int ncol, Te
     // The first half's logarithms, while the second thread still works;
     // their flags are kept apart until the second half is read, so that a
     // read of it that fails ends the run with the flags it always had.
-    const unsigned before = fp_flags();
-    fp_clear();
-    take_logarithms(a, aln, ncol, 1, split - 1);
-    const unsigned first_logs = fp_flags();
-    fp_restore(before);
+    const unsigned first_logs = flags_of([&] { take_logarithms(a, aln, ncol, 1, split - 1); });
     // 2. The second half's values are what this reader would have read
     //    when it now stands where they began and each of their reads took
     //    one whole line of its own; else it reads them itself, as if they
@@ -162,12 +155,12 @@ void reade(MeasurementTable& a, MeasurementTable& aln, int nsample, int ncol, Te
     //    The second thread took the logarithms of the values it read.
     second_reader.join();
     if (half->taken && stands_at(input, middle)) {
-      fp_restore(fp_flags() | half->flags);
+      fp_add(half->flags);
     } else {
       read_lines(a, line_of, input, split, nlines, nvalues, line);
       take_logarithms(a, aln, ncol, split, nlines);
     }
-    fp_restore(fp_flags() | first_logs);
+    fp_add(first_logs);
   }
 
   // 4. The site check: the lowest failing site is reported.

@@ -7,6 +7,14 @@
 
 namespace velmaro {
 
+// The value reader's room: the line each read ended in, by site and
+// position (for the description of a failed site check), and the values of
+// one line.
+struct ReadRoom {
+  long line_of[nd + 1][5];
+  float line[md + 1];
+};
+
 // Reads every data line into a (site, column, position), takes the natural
 // logarithm of every variable's value into aln, then checks that the four
 // lines of every site carry the same site identifier (compared as floats; a
@@ -22,7 +30,9 @@ namespace velmaro {
 // read again here: values, line numbers, messages and floating-point flags
 // are those of the reading on one thread. The input is left where its own
 // reading stopped; only its closing is left to do.
-void reade(MeasurementTable& a, MeasurementTable& aln, int nsample, int ncol, TextIn& input, Console& console,
-           Refusal* refusal = nullptr, const LineMark& middle = {});
+// `room` holds the reading's lines: large, so its holder keeps it in static
+// storage.
+void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
+           Console& console, Refusal* refusal = nullptr, const LineMark& middle = {});
 
 }  // namespace velmaro

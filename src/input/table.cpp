@@ -29,13 +29,10 @@ bool read_header(TextIn& input, Header& header) {
   stop_after_enter(console);
 }
 
-// A table's reading takes about 10 ms a megabyte: below that a second
-// thread saves less than it costs to start.
-std::uint64_t split_size = 1 << 20;
-
 // Where the middle line is looked for: the first line that begins in the
-// second half of the data lines' bytes; nowhere in a small table.
-std::uint64_t middle_of_data(const TextIn& input) {
+// second half of the data lines' bytes; nowhere in a table smaller than
+// split_size.
+std::uint64_t middle_of_data(const TextIn& input, std::uint64_t split_size) {
   constexpr std::uint64_t nowhere = ~std::uint64_t{0};
   const long long start = offset_of(input);
   const std::uint64_t size = size_of(input);
@@ -46,9 +43,7 @@ std::uint64_t middle_of_data(const TextIn& input) {
 
 }  // namespace
 
-void set_split_size(std::uint64_t bytes) { split_size = bytes; }
-
-void first_pass(TextIn& input, Header& header, Console& console) {
+void first_pass(TextIn& input, Header& header, Console& console, std::uint64_t split_size) {
   // 1. The header, its first 10501 characters.
   const bool comma_beyond = read_header(input, header);
   // 2. Variables: the commas of the header minus 1.
@@ -57,7 +52,7 @@ void first_pass(TextIn& input, Header& header, Console& console) {
     if (c == ',') ++commas;
   header.ncol = commas - 1;
   // 3. Data lines, to the end of the file, and the middle of a large table.
-  const long lines = count_lines(input, middle_of_data(input), header.middle);
+  const long lines = count_lines(input, middle_of_data(input, split_size), header.middle);
   // 4. They come in fours, one group a site.
   Refusal& why = header.refusal;
   why = {};

@@ -49,9 +49,11 @@ struct Header {
   LineMark middle;
 };
 
-// Tables of at least this many bytes get their middle marked by the first
-// pass; tests lower it, or raise it beyond every table.
-void set_split_size(std::uint64_t bytes);
+// Tables of at least split_size bytes get their middle marked by the first
+// pass. A table's reading takes about 10 ms a megabyte: below that a second
+// thread saves less than it costs to start. Tests lower it, or raise it
+// beyond every table.
+constexpr std::uint64_t default_split_size = std::uint64_t{1} << 20;
 
 // First pass: reads the header and counts the data lines to the end of the
 // file, marking the middle of a large table; checks that they come in fours,
@@ -59,7 +61,8 @@ void set_split_size(std::uint64_t bytes);
 // has a comma and names at most 499 variables, and that there are 1 to 2000
 // sites. A
 // failed check shows its block, waits for Enter and ends the run.
-void first_pass(TextIn& input, Header& header, Console& console);
+void first_pass(TextIn& input, Header& header, Console& console,
+                std::uint64_t split_size = default_split_size);
 
 // Second pass: goes back to the start, reads the header again and records
 // its comma positions; leaves the file at the first data line.

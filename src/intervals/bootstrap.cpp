@@ -101,7 +101,7 @@ struct Shared {
   int replicates = 0;
   std::uint64_t seed = 0;
   float cf = 2.0f;
-  std::atomic<int> next{0};
+  PartClaims next;  // the replicates, 0 .. replicates - 1
   std::atomic<bool> stop{false};
   Mutex lock;
   Signal signal;
@@ -148,8 +148,8 @@ RobustFigures general_figures(const GeneralFigures& g, float cf) {
 void run_worker(Shared& sh, Replica& x, const BootstrapProgress* progress = nullptr) {
   for (;;) {
     if (sh.stop.load()) return;
-    const int b = sh.next.fetch_add(1);
-    if (b >= sh.replicates) return;
+    int b;
+    if (!sh.next.claim(b)) return;
     RobustFigures f;
     if (sh.general != nullptr) {
       resample_general(*sh.general, sh.seed, b, x.g);
@@ -217,6 +217,7 @@ void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable*
   sh.general = general;
   sh.analytical_sd = analytical_sd;
   sh.replicates = replicates;
+  sh.next.reset(replicates);
   sh.seed = seed;
   sh.cf = cf;
   sh.values.assign(static_cast<std::size_t>(replicates) * figures, 0.0f);
@@ -260,34 +261,22 @@ void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable*
 
 BootstrapIntervals bootstrap_robust(const Design& d, int replicates, unsigned long long seed, float cf,
                                     double P, int threads, const BootstrapProgress& progress) {
-  const unsigned flags = fp_flags();
+  const FlagKeeper keep;
   BootstrapIntervals out;
   out.replicates = replicates < 0 ? 0 : replicates;
   out.seed = seed;
-  try {
-    run_bootstrap(out, &d, nullptr, __builtin_nan(""), replicates, seed, cf, P, threads, progress);
-  } catch (...) {
-    fp_restore(flags);
-    throw;
-  }
-  fp_restore(flags);
+  run_bootstrap(out, &d, nullptr, __builtin_nan(""), replicates, seed, cf, P, threads, progress);
   return out;
 }
 
 BootstrapIntervals bootstrap_general(const GeneralTable& t, double analytical_sd, int replicates,
                                      unsigned long long seed, float cf, double P, int threads,
                                      const BootstrapProgress& progress) {
-  const unsigned flags = fp_flags();
+  const FlagKeeper keep;
   BootstrapIntervals out;
   out.replicates = replicates < 0 ? 0 : replicates;
   out.seed = seed;
-  try {
-    run_bootstrap(out, nullptr, &t, analytical_sd, replicates, seed, cf, P, threads, progress);
-  } catch (...) {
-    fp_restore(flags);
-    throw;
-  }
-  fp_restore(flags);
+  run_bootstrap(out, nullptr, &t, analytical_sd, replicates, seed, cf, P, threads, progress);
   return out;
 }
 

@@ -33,11 +33,10 @@ void compute(ClassicalIntervals& out, const ClassicalResult& c, int n_sites, dou
 }  // namespace
 
 ClassicalIntervals classical_intervals(const ClassicalResult& c, int n_sites, double k, double P) {
-  const unsigned flags = fp_flags();
+  const FlagKeeper keep;
   ClassicalIntervals out;
   out.computed = true;
   compute(out, c, n_sites, k, P);
-  fp_restore(flags);
   return out;
 }
 

@@ -44,11 +44,10 @@ void compute(ClassicalIntervals& out, const GeneralFigures& f, double k, double 
 }  // namespace
 
 ClassicalIntervals general_intervals(const GeneralFigures& f, double k, double P) {
-  const unsigned flags = fp_flags();
+  const FlagKeeper keep;
   ClassicalIntervals out;
   out.computed = true;
   compute(out, f, k, P);
-  fp_restore(flags);
   return out;
 }
 

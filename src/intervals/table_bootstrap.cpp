@@ -20,15 +20,6 @@ namespace {
 constexpr int figures = 5;
 constexpr int max_workers = 64;
 
-// The calling thread's floating-point flags, as they were when it came in.
-struct KeptFlags {
-  unsigned flags = fp_flags();
-  KeptFlags() = default;
-  KeptFlags(const KeptFlags&) = delete;
-  KeptFlags& operator=(const KeptFlags&) = delete;
-  ~KeptFlags() { fp_restore(flags); }
-};
-
 }  // namespace
 
 // One worker's storage: the design each replicate is drawn into in turn,
@@ -339,7 +330,7 @@ void TableBootstrap::wait_for(int most) {
 }
 
 void TableBootstrap::add(int index, const Design& d) {
-  const KeptFlags kept;
+  const FlagKeeper keep;
   const std::size_t at_index = static_cast<std::size_t>(index);
   if (at_index >= results_.size()) results_.resize(at_index + 1);
   BootstrapIntervals& out = results_[at_index];
@@ -424,7 +415,7 @@ void TableBootstrap::add(int index, const Design& d) {
 }
 
 void TableBootstrap::finish() {
-  const KeptFlags kept;
+  const FlagKeeper keep;
   wait_for(0);
 }
 

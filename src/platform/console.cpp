@@ -14,18 +14,6 @@
 
 namespace velmaro {
 
-namespace {
-
-// Console lines held in memory, for runs inside another program; none: the
-// console reads standard input.
-struct MemorySource {
-  const char* data = nullptr;
-  std::size_t size = 0;
-};
-MemorySource memory_source;
-
-}  // namespace
-
 void binary_standard_streams() {
 #ifdef _WIN32
   // Binary mode on all three: the program writes its line ends itself, which
@@ -40,10 +28,10 @@ void binary_standard_streams() {
 #endif
 }
 
-void open_console(Console& console) {
+void open_console(Console& console, const ConsoleSource& source) {
   binary_standard_streams();
-  if (memory_source.data != nullptr)
-    open_memory(console.in, "standard input", memory_source.data, memory_source.size);
+  if (source.data != nullptr)
+    open_memory(console.in, "standard input", source.data, source.size);
   else
     open_console_in(console.in);
   open_console_out(console.out);
@@ -63,8 +51,6 @@ bool stderr_is_terminal() {
   return ::isatty(2) != 0;
 #endif
 }
-
-void set_console_source(const char* data, std::size_t size) { memory_source = {data, size}; }
 
 void wait_for_enter(Console& console) {
   if (!console.interactive) return;

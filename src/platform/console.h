@@ -14,7 +14,15 @@ struct Console {
   bool interactive = true;  // false: nothing shown, no wait, no note
 };
 
-void open_console(Console& console);
+// Where a console reads its lines: standard input, or, for runs inside
+// another program (tests, fuzzing), the bytes [data, data + size), which
+// must outlive the run.
+struct ConsoleSource {
+  const char* data = nullptr;  // null: standard input
+  std::size_t size = 0;
+};
+
+void open_console(Console& console, const ConsoleSource& source = {});
 // Standard input, output and error in binary mode (Windows): the bytes
 // written are the bytes that arrive.
 void binary_standard_streams();
@@ -23,11 +31,6 @@ bool stderr_is_terminal();
 // A console that shows nothing and never waits: runs driven by the command
 // line, which report on their own.
 void open_silent_console(Console& console);
-
-// Runs inside another program (tests, fuzzing) read the console's lines from
-// the bytes [data, data + size), which must outlive the run, instead of
-// standard input; a null data goes back to standard input.
-void set_console_source(const char* data, std::size_t size);
 
 // Waits for the user to press Enter: reads one console line, whatever it
 // holds. The end of the console input ends the run with the I/O error. A

@@ -1,6 +1,7 @@
 // The end of a run where the C++ library has no exceptions (WebAssembly for
-// WASI): a run that would end by exception calls the hook that its caller
-// set, and the process ends with the status the hook gives.
+// WASI): a run calls the hook that its caller set, and the process ends with
+// the status the hook gives; with no hook set (the dialogue) it ends with
+// the run's own status.
 //
 // The sources keep their try blocks (they are compiled with -fexceptions,
 // and nothing unwinds): a throw that is still reached ends the process with
@@ -19,7 +20,7 @@
 namespace velmaro {
 
 namespace {
-bool end_by_exception = false;
+// The hook of the run under way (the command line's table), if any.
 RunEndHook end_hook = nullptr;
 void* end_hook_context = nullptr;
 
@@ -33,8 +34,6 @@ void* end_hook_context = nullptr;
 }
 }  // namespace
 
-void set_end_by_exception(bool on) { end_by_exception = on; }
-bool ends_by_exception() { return end_by_exception; }
 void set_run_end_hook(RunEndHook hook, void* context) {
   end_hook = hook;
   end_hook_context = context;
@@ -43,11 +42,10 @@ void set_run_end_hook(RunEndHook hook, void* context) {
 void end_run(int status) {
   join_all_workers();
   flush_all();
-  if (end_by_exception && end_hook != nullptr) {
+  if (end_hook != nullptr) {
     close_all();
     const RunEndHook hook = end_hook;
     end_hook = nullptr;
-    end_by_exception = false;
     status = hook(status, end_hook_context);
   }
   std::fflush(stdout);

@@ -63,22 +63,24 @@ std::string reason_text(int err);
 //        (a fault of the program: please report it)
 [[noreturn]] void fail_internal(std::string_view what, std::string_view name = {});
 
-// Ends the run with `status` after the open files have been flushed.
-[[noreturn]] void end_run(int status);
-
-// In-process runs (tests, fuzzing, the command line's tables) turn the end
-// of a run into an exception of this type, so that the caller gets control
-// back.
+// How a run ended, and the exception that carries it back to the driver:
+// 0 complete, 1 an I/O error, 3 a refusal of the table (its message is on
+// standard error already).
 struct RunEnded {
   int status;
 };
-void set_end_by_exception(bool on);
-bool ends_by_exception();
+
+// Ends the run with `status`: the workers joined, the open files flushed and
+// closed, then RunEnded{status} is thrown, and the driver that started the
+// run turns it into the process's status (the dialogue) or the table's (the
+// command line). Nothing else decides how the process ends.
+[[noreturn]] void end_run(int status);
 
 // A build without C++ exceptions (WebAssembly) cannot give control back: there
-// a run that would end by exception calls the hook with its status (on top of
-// the stack of the run, which is left as it is), and the process then ends
-// with the status the hook returns. Elsewhere the hook is never called.
+// end_run calls the hook with its status (on top of the stack of the run,
+// which is left as it is), and the process then ends with the status the
+// hook returns; with no hook set, with the run's status. Elsewhere the hook
+// is never called.
 using RunEndHook = int (*)(int status, void* context);
 void set_run_end_hook(RunEndHook hook, void* context);
 

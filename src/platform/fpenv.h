@@ -46,6 +46,47 @@ void raise_divbyzero();
 void raise_overflow();
 void raise_underflow();
 
+// Keeps the floating-point flags of its scope: when it ends, by a return or
+// an exception, the flags are put back as they were when it began, and then
+// the overflow and underflow flags in `raise` are raised (a conversion that
+// found its text out of range says so as the machine's own would). Used
+// where a step computes something whose flags the note at a stop must not
+// name: converting numbers to and from text, the intervals, the bootstrap.
+//   { FlagKeeper keep; std::to_chars(...); }    the flags as before
+//   { FlagKeeper keep; keep.raise = fp_overflow; }  before, and overflow
+class FlagKeeper {
+ public:
+  FlagKeeper() = default;
+  FlagKeeper(const FlagKeeper&) = delete;
+  FlagKeeper& operator=(const FlagKeeper&) = delete;
+  ~FlagKeeper() {
+    // Written back only where changed: setting the control word costs more
+    // than reading it.
+    if (fp_flags() != saved_) fp_restore(saved_);
+    if ((raise & fp_overflow) != 0) raise_overflow();
+    if ((raise & fp_underflow) != 0) raise_underflow();
+  }
+  unsigned raise = 0;
+
+ private:
+  unsigned saved_ = fp_flags();
+};
+
+// Runs f with the flags cleared and gives the flags it raised, kept apart:
+// the caller's flags are as they were before. fp_add gives them back later
+// (a step done ahead whose flags count only once it is taken).
+//   const unsigned raised = flags_of([&] { take_logarithms(...); });
+template <class F>
+unsigned flags_of(F&& f) {
+  const FlagKeeper keep;
+  fp_clear();
+  f();
+  return fp_flags();
+}
+
+// Raises the flags in `raised` beside those already raised.
+inline void fp_add(unsigned raised) { fp_restore(fp_flags() | raised); }
+
 // Writes the note on the raised flags to standard error, if any is raised.
 void write_fp_note();
 

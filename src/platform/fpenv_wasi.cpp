@@ -12,6 +12,7 @@
 namespace velmaro {
 
 namespace {
+// The process's flags: the module has one thread.
 unsigned flags = 0;
 }  // namespace
 

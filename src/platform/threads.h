@@ -6,6 +6,7 @@
 // nobody to wait for.
 #pragma once
 
+#include <atomic>
 #include <utility>
 
 #ifndef VELMARO_NO_THREADS
@@ -75,5 +76,30 @@ bool start_thread(Thread&, F&&) {
 }
 
 #endif
+
+// The parts 0 .. count - 1 of a job that threads share, handed out one at a
+// time: each thread takes the next part not yet taken until none is left, so
+// the one that is done first with its own share takes more of them. Which
+// thread takes a part never changes what the part makes.
+//   PartClaims parts;
+//   parts.reset(4);                            before the threads start
+//   for (int k; parts.claim(k);) make(k);      on each thread that shares
+class PartClaims {
+ public:
+  // Hands out the parts 0 .. count - 1 anew; called while no thread claims.
+  void reset(int count) {
+    count_ = count;
+    next_.store(0);
+  }
+  // The next part not yet taken, in `part`; false when none is left.
+  bool claim(int& part) {
+    part = next_.fetch_add(1);
+    return part < count_;
+  }
+
+ private:
+  std::atomic<int> next_{0};
+  int count_ = 0;
+};
 
 }  // namespace velmaro

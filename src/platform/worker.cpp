@@ -8,6 +8,11 @@
 namespace velmaro {
 
 namespace {
+// The process's registry of workers. `mode`: whether tasks get a thread of
+// their own or run in place (set by the command line for one processor, and
+// by tests). `listed`: the workers with a task under way, so that the end of
+// a run can join them all before the files are closed; guarded by
+// listed_lock.
 std::atomic<WorkerThreads> mode{WorkerThreads::second_thread};
 
 constexpr int max_workers = 8;  // the message of enlist_worker says so
@@ -98,7 +103,7 @@ void Worker::join() {
   hold.unlock();
   delist_worker(this);
   enlisted_ = false;
-  fp_restore(fp_flags() | raised);
+  fp_add(raised);
 }
 
 void Worker::serve() {
@@ -109,9 +114,7 @@ void Worker::serve() {
     std::function<void()> task = std::move(task_);
     task_ = nullptr;
     hold.unlock();
-    fp_clear();
-    task();
-    const unsigned raised = fp_flags();
+    const unsigned raised = flags_of(task);
     hold.lock();
     flags_ = raised;
     busy_ = false;

@@ -34,7 +34,7 @@ double size_divisor(int m, double scale) {
 double residual_size(double residual, int m, double scale) { return std::fabs(residual) / size_divisor(m, scale); }
 
 void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, RobustDetail& out) {
-  const unsigned flags = fp_flags();
+  const FlagKeeper keep;
   const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
   const bool picture = nlabs <= picture_sites && nbatch == 2 && nreps == 2;
   // 1. Everything but the uncertainty factors starts anew.
@@ -117,17 +117,15 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
     if (a.level != b.level) return a.level < b.level;
     return a.sample < b.sample;
   });
-  fp_restore(flags);
 }
 
 void robust_ufactors(const RobustResult& of_logs, float cf, RobustDetail& out) {
-  const unsigned flags = fp_flags();
+  const FlagKeeper keep;
   const double k = static_cast<double>(cf);
   out.ufactor[0] = std::exp(k * static_cast<double>(of_logs.sd[sampling]));
   out.ufactor[1] = std::exp(k * static_cast<double>(of_logs.sd[analytical]));
   out.ufactor[2] = std::exp(k * static_cast<double>(of_logs.sd[measurement]));
   out.ufactor_computed = true;
-  fp_restore(flags);
 }
 
 }  // namespace velmaro

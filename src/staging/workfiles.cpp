@@ -1,7 +1,6 @@
 #include "staging/workfiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "platform/memory.h"
@@ -93,8 +92,7 @@ OwnFiles own_files(const FileStem& s) {
   return f;
 }
 
-void printf(const std::vector<FileStem>& stems) {
-  static TextOut control;
+void printf(const std::vector<FileStem>& stems, TextOut& control) {
   open_out(control, control_name);
   for (const FileStem& s : stems) {
     const std::string_view stem(s.text, static_cast<std::size_t>(s.length));
@@ -107,15 +105,6 @@ void printf(const std::vector<FileStem>& stems) {
 }
 
 namespace {
-
-// A variable's value lines, formatted before their writing: one variable
-// is written from one of the two while the next one's lines are formatted
-// into the other.
-struct WriteBuffer {
-  char values[nd][value_line_width];
-  char logs[nd][value_line_width];
-};
-WriteBuffer write_buffer[2];
 
 // Formats the lines of sites first..last of column j of t.
 void format_lines(const MeasurementTable& t, int j, int first, int last, char (*lines)[value_line_width]) {
@@ -141,22 +130,23 @@ void format_part(const MeasurementTable& a, const MeasurementTable& aln, int j, 
 }  // namespace
 
 void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln) {
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines) {
+  WriteBuffer* const write_buffer = value_lines.write_buffer;
   // While this thread writes a variable's lines, the second core formats
   // the next variable's lines part by part; this thread then takes the parts
   // that are left, so neither waits long for the other.
-  std::atomic<int> claimed{0};
-  const auto format_claimed = [&a, &aln, nsample, &claimed](int j, WriteBuffer& lines) {
-    for (int part = claimed.fetch_add(1); part < parts; part = claimed.fetch_add(1))
-      format_part(a, aln, j, nsample, part, lines);
+  PartClaims claims;
+  const auto format_claimed = [&a, &aln, nsample, &claims](int j, WriteBuffer& lines) {
+    for (int part; claims.claim(part);) format_part(a, aln, j, nsample, part, lines);
   };
   Worker formatter;
+  claims.reset(parts);
   if (ncol >= 1) format_claimed(1, write_buffer[0]);
   for (int j = 1; j <= ncol; ++j) {
     const int now = (j - 1) % 2;
-    claimed = 0;
+    claims.reset(parts);
     if (j < ncol)
-      formatter.start([&format_claimed, j, now] { format_claimed(j + 1, write_buffer[1 - now]); });
+      formatter.start([&format_claimed, write_buffer, j, now] { format_claimed(j + 1, write_buffer[1 - now]); });
     // 1. The name line, its first 20 characters, to both files.
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
     put_line(anov, name);
@@ -173,7 +163,7 @@ void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample,
   }
   // The lines are formatted again for each variable before they are
   // written: their memory goes back to the system for the rest of the run.
-  release_pages(write_buffer, sizeof write_buffer);
+  release_pages(&value_lines, sizeof value_lines);
 }
 
 }  // namespace velmaro

@@ -82,12 +82,24 @@ std::vector<FileStem> file_stems(const std::vector<std::string_view>& raw, bool 
 OwnFiles own_files(const FileStem& s);
 
 // Writes "FILETP.CTL": for every variable its result file name (stem and
-// "X.TXT") and chart data file name (stem and "P.DAT").
-void printf(const std::vector<FileStem>& stems);
+// "X.TXT") and chart data file name (stem and "P.DAT"), through `control`.
+void printf(const std::vector<FileStem>& stems, TextOut& control);
+
+// A variable's value lines, formatted before their writing: one variable
+// is written from one of the two while the next one's lines are formatted
+// into the other. Large (544 KB): the run holds them, in static storage.
+struct WriteBuffer {
+  char values[nd][value_line_width];
+  char logs[nd][value_line_width];
+};
+struct ValueLines {
+  WriteBuffer write_buffer[2];
+};
 
 // Writes every variable's name line and value lines to the two open work
-// files, in lockstep.
+// files, in lockstep, formatting them ahead in `value_lines`, whose memory
+// goes back to the system at the end.
 void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln);
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines);
 
 }  // namespace velmaro

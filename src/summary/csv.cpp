@@ -25,7 +25,7 @@ void double_cell(std::string& out, double x) { float_cell(out, static_cast<float
 }  // namespace
 
 std::string summary_csv(const TableSummary& s) {
-  const KeepFlags keep;
+  const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   std::string out;
   out.reserve(1024 + s.results.size() * 1024);
 

@@ -217,7 +217,7 @@ std::string joined_notes(const std::vector<std::string>& list) {
 }  // namespace
 
 std::string report_html(const TableSummary& s) {
-  const KeepFlags keep;
+  const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   std::string out;
   out.reserve(16384 + s.results.size() * 5000);
   const std::string path = html_text(s.table_path);

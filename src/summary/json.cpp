@@ -227,7 +227,7 @@ Json variable(const std::string& name, const VariableResult& v, float fit_share)
 }  // namespace
 
 std::string summary_json(const TableSummary& s) {
-  const KeepFlags keep;
+  const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   Json j;
   j["program"] = utf8_clean(s.program);
   j["version"] = utf8_clean(s.version);

@@ -7,7 +7,7 @@
 namespace velmaro {
 
 Fitness fitness(const VariableResult& v, float limit_pct) {
-  const KeepFlags keep;
+  const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   const double share = static_cast<double>(v.robust.share[measurement]);
   if (!std::isfinite(share)) return Fitness::undefined;
   return share <= static_cast<double>(limit_pct) ? Fitness::yes : Fitness::no;
@@ -23,7 +23,7 @@ std::string_view fitness_text(Fitness f) {
 }
 
 bool analyses_differ(const VariableResult& v) {
-  const KeepFlags keep;
+  const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   const double c = static_cast<double>(v.classical.urel[2]);
   const double r = static_cast<double>(v.robust.urel[2]);
   if (!std::isfinite(c) || !std::isfinite(r) || !(c > 0.0) || !(r > 0.0)) return false;
@@ -31,7 +31,7 @@ bool analyses_differ(const VariableResult& v) {
 }
 
 std::string site_text(const TableSummary& s, int site) {
-  const KeepFlags keep;
+  const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   if (site >= 1 && static_cast<std::size_t>(site) <= s.sites.size())
     return s.sites[static_cast<std::size_t>(site - 1)];
   return integer_text(site);

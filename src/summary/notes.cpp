@@ -96,7 +96,7 @@ std::string variable_name(const TableSummary& s, std::size_t i) {
 }
 
 std::vector<std::string> notes(const VariableResult& v) {
-  const KeepFlags keep;
+  const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   std::vector<std::string> out;
   // 1. Few sites.
   if (v.sites < enough_sites)

@@ -76,7 +76,7 @@ std::string csv_name(std::string_view bytes) {
 }
 
 std::string rounded(double x, int significant) {
-  const KeepFlags keep;
+  const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   // 1. The texts of the reports for values that are not finite.
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";

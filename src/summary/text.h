@@ -57,15 +57,4 @@ std::string csv_name(std::string_view bytes);
 //   rounded(1534.7, 3) -> "1535", rounded(0, 3) -> "0"
 std::string rounded(double x, int significant);
 
-// Keeps the floating-point flags of the run: the writers compute nothing
-// that the note at a stop may name, yet converting a subnormal value raises
-// the denormal flag, and reading a decimal text the inexact one.
-struct KeepFlags {
-  unsigned flags = fp_flags();
-  KeepFlags() = default;
-  KeepFlags(const KeepFlags&) = delete;
-  KeepFlags& operator=(const KeepFlags&) = delete;
-  ~KeepFlags() { fp_restore(flags); }
-};
-
 }  // namespace velmaro

@@ -43,7 +43,7 @@ void read_part(RowPart& part, const RowPlan& plan) {
     for (std::size_t k = 0; k < nc; ++k) {
       const std::string_view cell = field_at(row, plan.cands[k]);
       float x = 0.0f;
-      if (plain_cell(cell, plan.decimal, x, flags) || cell_value(cell, plan.decimal, x, flags)) {
+      if (plain_cell(cell, plan.decimal, x) || cell_value(cell, plan.decimal, x, flags)) {
         part.has_value[k] = 1;
       } else {
         const std::string_view t = trim_blanks(cell);
@@ -82,7 +82,7 @@ std::size_t two_part_size = 1 << 20;
 
 void set_two_part_size(std::size_t bytes) { two_part_size = bytes; }
 
-bool plain_cell(std::string_view t, char decimal, float& value, FlagKeeper& flags) {
+bool plain_cell(std::string_view t, char decimal, float& value) {
   const char* p = t.data();
   const char* end = p + t.size();
   const bool negative = p != end && *p == '-';
@@ -99,7 +99,6 @@ bool plain_cell(std::string_view t, char decimal, float& value, FlagKeeper& flag
     digits += decimals;
   }
   if (q != end || digits == 0 || digits > plain_digits || decimals > plain_decimals) return false;
-  flags.keep();
   value = plain_decimal(m, decimals);
   if (negative) value = -value;
   return true;

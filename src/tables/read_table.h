@@ -213,7 +213,7 @@ bool wide_place(std::string_view title, std::string& name, int& sample, int& ana
 // as the dialogue's reader gives it. False for a cell that is not a value.
 //   "61.9", '.' -> 61.9    "61,9", ',' -> 61.9    "61,900", '.' -> false
 bool cell_value(std::string_view cell, char decimal, float& value);
-// The same under the caller's FlagKeeper (text/number.h), for a table's
+// The same under the caller's FlagKeeper (platform/fpenv.h), for a table's
 // many cells.
 class FlagKeeper;
 bool cell_value(std::string_view cell, char decimal, float& value, FlagKeeper& flags);
@@ -222,7 +222,8 @@ bool cell_value(std::string_view cell, char decimal, float& value, FlagKeeper& f
 // it stands (an optional minus sign, at most 15 digits with the decimal mark
 // among or after them, at most 12 after it, nothing else), to the value
 // cell_value gives. False for any other cell, which cell_value then reads.
+// Raises the inexact flag: call it under a FlagKeeper.
 //   "61.9", '.' -> 61.9    "-0,5", ',' -> -0.5    " 7" -> false    "1e3" -> false
-bool plain_cell(std::string_view cell, char decimal, float& value, FlagKeeper& flags);
+bool plain_cell(std::string_view cell, char decimal, float& value);
 
 }  // namespace velmaro

@@ -181,10 +181,10 @@ int take_text(TextIn& in, int c, ValueText& v) {
 // most plain_digits digits with an optional point among or after them (at
 // most plain_decimals after it), ended in the buffer by a character that
 // ends a value, other than a CR. Its first character c was just taken; true
-// with the value in v and in.cur at the character that ends it, the flags
-// kept by `flags`; else false with in.cur left as it was. The value is the
+// with the value in v and in.cur at the character that ends it (under the
+// read's FlagKeeper); else false with in.cur left as it was. The value is the
 // one to_number gives for its text.
-bool plain_in_buffer(TextIn& in, int c, float& v, FlagKeeper& flags) {
+bool plain_in_buffer(TextIn& in, int c, float& v) {
   if (!is_digit(c) && c != '-' && c != '.') return false;
   const char* p = in.cur - 1;
   const char* end = in.end;
@@ -203,7 +203,6 @@ bool plain_in_buffer(TextIn& in, int c, float& v, FlagKeeper& flags) {
   }
   if (q == end || digits == 0 || digits > plain_digits || decimals > plain_decimals) return false;
   if (token_chars.at[static_cast<unsigned char>(*q)] != TokenChars::end || *q == '\r') return false;
-  flags.keep();
   v = plain_decimal(m, decimals);
   if (negative) v = -v;
   in.cur = q;
@@ -225,7 +224,6 @@ Token to_token(ValueText& v, FlagKeeper& flags, ReadResult& res) {
   }
   TokenScan& scan = v.scan ? *v.scan : v.scan.emplace();
   for (const char c : v.text) scan.feed(c);
-  flags.keep();
   t = scan.finish(flags.raise);
   if (t.kind == Token::bad_number || t.kind == Token::bad_repeat)
     keep_text(res, scan.text, static_cast<std::size_t>(scan.text_len));
@@ -288,7 +286,7 @@ ReadResult read_free(TextIn& in, float* values, int n) {
     //    Else its text is taken where it stands when the whole of it is in
     //    the buffer, or one character at a time (the character that ends it
     //    is then in hand); either way to_token converts it.
-    if (plain_in_buffer(in, c, values[i], flags)) {
+    if (plain_in_buffer(in, c, values[i])) {
       ++i;
       separator_due = true;
       continue;

@@ -117,7 +117,7 @@ bool convert_exact(std::uint64_t m, int e, float& value) {
 // stands. Returns false for any other text and for results that need the
 // flags of an IEEE conversion (out of range, subnormal), which the full scan
 // then handles. Runs under a FlagKeeper.
-bool convert_plain(const char* first, const char* last, float& value, FlagKeeper& flags) {
+bool convert_plain(const char* first, const char* last, float& value) {
   const char* p = first;
   const bool negative = p != last && *p == '-';
   if (p != last && (*p == '+' || *p == '-')) ++p;
@@ -156,7 +156,6 @@ bool convert_plain(const char* first, const char* last, float& value, FlagKeeper
   //    digits) with a small exponent: exactly through double.
   constexpr std::uint64_t fifteen_digits = 1000000000000000;
   static_assert(plain_digits <= 15 && plain_decimals <= 12, "plain_decimal is exact only there");
-  flags.keep();
   if (digits <= 19 && m < fifteen_digits && exponent_small &&
       convert_exact(m, exponent - decimals, value)) {
     if (negative) value = -value;
@@ -224,9 +223,8 @@ NumberStatus to_number(std::string_view token, float& value) {
 
 NumberStatus to_number(std::string_view token, float& value, FlagKeeper& flags) {
   if (token.size() <= plain_limit &&
-      convert_plain(token.data(), token.data() + token.size(), value, flags))
+      convert_plain(token.data(), token.data() + token.size(), value))
     return NumberStatus::ok;
-  flags.keep();
   return scan_number(token, value, flags.raise);
 }
 

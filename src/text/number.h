@@ -41,31 +41,6 @@ constexpr std::size_t plain_limit = 64;
 // that follow stand for the whole text.
 constexpr int kept_digits = 800;
 
-// Keeps the floating-point flags of its scope as they were before its first
-// conversion (keep() is called before each conversion), and raises at its end
-// the overflow and underflow flags in `raise`.
-class FlagKeeper {
- public:
-  FlagKeeper() = default;
-  FlagKeeper(const FlagKeeper&) = delete;
-  FlagKeeper& operator=(const FlagKeeper&) = delete;
-  ~FlagKeeper() {
-    if (kept_ && fp_flags() != saved_) fp_restore(saved_);
-    if ((raise & fp_overflow) != 0) raise_overflow();
-    if ((raise & fp_underflow) != 0) raise_underflow();
-  }
-  void keep() {
-    if (kept_) return;
-    saved_ = fp_flags();
-    kept_ = true;
-  }
-  unsigned raise = 0;
-
- private:
-  unsigned saved_ = 0;
-  bool kept_ = false;
-};
-
 // to_number under the caller's FlagKeeper: the flags to raise are added to
 // flags.raise, and raised when the keeper ends.
 NumberStatus to_number(std::string_view token, float& value, FlagKeeper& flags);
@@ -78,7 +53,7 @@ constexpr int plain_decimals = 12;
 // The float nearest to m / 10^decimals, for m below 10^plain_digits and
 // decimals from 0 to plain_decimals, as to_number gives it for the text of
 // those digits with the point before the last `decimals` of them. Raises
-// the inexact flag: call it under a FlagKeeper that has kept the flags.
+// the inexact flag: call it under a FlagKeeper (platform/fpenv.h).
 float plain_decimal(std::uint64_t m, int decimals);
 
 // Takes the characters of a number's text one at a time and keeps what

@@ -30,9 +30,8 @@ int shortest_of(char* out, int width, Float x) {
   const auto b = bits_of(x);
   if (is_nan_bits(b)) return copy(out, text_nan);
   if (is_infinite_bits(b)) return copy(out, has_sign(b) ? text_minus_inf : text_inf);
-  const unsigned flags = fp_flags();
+  const FlagKeeper keep;
   const std::to_chars_result r = std::to_chars(out, out + width, x);
-  fp_restore(flags);
   return static_cast<int>(r.ptr - out);
 }
 
@@ -65,11 +64,12 @@ std::string significant(double x, int digits) {
   // 2. The rounded digits and their exponent: d.ddde+XX.
   if (digits < 1) digits = 1;
   if (digits > 17) digits = 17;
-  const unsigned flags = fp_flags();
   char text[40];
-  const std::to_chars_result r =
-      std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, digits - 1);
-  fp_restore(flags);
+  std::to_chars_result r;
+  {
+    const FlagKeeper keep;
+    r = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, digits - 1);
+  }
   const std::string_view all(text, static_cast<std::size_t>(r.ptr - text));
   const std::size_t e_at = all.find('e');
   int exponent = 0;

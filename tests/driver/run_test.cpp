@@ -67,8 +67,7 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
   const fs::path home = fs::current_path();
   fs::current_path(folder);
   static const char answers[] = "t.csv\n2\n95\n\n";
-  const ConsoleSource console(answers, sizeof answers - 1);
-  const EndsByException ends;
+  run_data.console_source = {answers, sizeof answers - 1};
   const WorkerMode threads(mode);
   Outcome o;
   if (capture) {
@@ -76,18 +75,14 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
     testing::internal::CaptureStderr();
   }
   fp_clear();
-  try {
-    run(run_data);
-    o.status = 0;
-  } catch (const RunEnded& e) {
-    o.status = e.status;
-  }
+  o.status = run(run_data);
   o.flags = fp_flags();
   if (capture) {
     o.out = testing::internal::GetCapturedStdout();
     o.err = testing::internal::GetCapturedStderr();
   }
   close_all();
+  run_data.console_source = {};
   fs::current_path(home);
   for (const auto& entry : fs::directory_iterator(folder))
     o.files[entry.path().filename().string()] = read_file(entry.path());
@@ -140,18 +135,14 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(base);
-    Outcome one, split, in_place;
-    {
-      const SplitSize never(~std::uint64_t{0});
-      one = run_in(base / "one", WorkerThreads::second_thread, c.table, true);
-      EXPECT_EQ(run_data.header.middle.line, 0);
-    }
-    {
-      const SplitSize always(0);
-      split = run_in(base / "split", WorkerThreads::second_thread, c.table, true);
-      EXPECT_GT(run_data.header.middle.line, 2);
-      in_place = run_in(base / "in-place", WorkerThreads::in_place, c.table, true);
-    }
+    run_data.split_size = ~std::uint64_t{0};
+    const Outcome one = run_in(base / "one", WorkerThreads::second_thread, c.table, true);
+    EXPECT_EQ(run_data.header.middle.line, 0);
+    run_data.split_size = 0;
+    const Outcome split = run_in(base / "split", WorkerThreads::second_thread, c.table, true);
+    EXPECT_GT(run_data.header.middle.line, 2);
+    const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place, c.table, true);
+    run_data.split_size = default_split_size;
     fs::remove_all(base);
     EXPECT_EQ(one.status, c.status);
     for (const Outcome* o : {&split, &in_place}) {

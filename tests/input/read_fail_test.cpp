@@ -33,7 +33,6 @@ TEST(ReadFreeOrFail, EndsTheRunWithTheIoError) {
       {"0*1", 1, "0*1"},  // a bad repeat: its text
       {"1",   2, "values.txt"},  // the file ended before the second value
   };
-  const EndsByException ends;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Source src(c.text);

@@ -90,6 +90,7 @@ class ReadeSplit : public ::testing::Test {
     { std::ofstream(path_, std::ios::binary) << table; }
     static MeasurementTable a;
     static MeasurementTable aln;
+    static ReadRoom room;
     static Console console;
     static TextIn input;
     // Values left from an earlier reading would hide one not made.
@@ -100,13 +101,12 @@ class ReadeSplit : public ::testing::Test {
     open_discard_out(console.out);
     open_in_path(input, path_);
     EXPECT_TRUE(skip_line(input));  // the header
-    const EndsByException ends;
     const WorkerMode threads(mode);
     Reading r;
     fp_clear();
     testing::internal::CaptureStderr();
     try {
-      reade(a, aln, nsample, ncol, input, console, &r.refusal, middle);
+      reade(a, aln, room, nsample, ncol, input, console, &r.refusal, middle);
     } catch (const RunEnded& e) {
       r.status = e.status;
     }

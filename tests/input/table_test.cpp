@@ -30,7 +30,6 @@ Fixture& fixture(const std::string& table, const std::string& answers = "\n") {
   open_memory(f.input, "table", f.table.data(), f.table.size());
   open_memory(f.console.in, "console", f.answers.data(), f.answers.size());
   open_console_out(f.console.out);
-  set_end_by_exception(true);
   return f;
 }
 
@@ -134,6 +133,7 @@ TEST(SecondPass, RecordsCommaPositions) {
 TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
   static MeasurementTable a;
   static MeasurementTable aln;
+  static ReadRoom room;
   struct Case {
     const char* what;
     const char* lines;
@@ -151,7 +151,7 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
     Fixture& f = fixture(c.lines, "\n");
     int status = -1;
     try {
-      reade(a, aln, 1, 1, f.input, f.console);
+      reade(a, aln, room, 1, 1, f.input, f.console);
     } catch (const RunEnded& e) {
       status = e.status;
     }
@@ -161,7 +161,7 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
   // What the passing table left: the values by site, column and line, and
   // their logarithms, exactly as log_f gives them.
   Fixture& f = fixture("1,7\n2.5,7.0\n0.1,7e0 label\n4e3,7\n", "\n");
-  reade(a, aln, 1, 1, f.input, f.console);
+  reade(a, aln, room, 1, 1, f.input, f.console);
   close_all();
   const float values[] = {1.0f, 2.5f, 0.1f, 4000.0f};
   for (int j = 1; j <= 4; ++j) {
@@ -177,6 +177,7 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
 TEST(Reade, EmptyValueEndsTheRunAtItsLineAndItem) {
   static MeasurementTable a;
   static MeasurementTable aln;
+  static ReadRoom room;
   struct Case {
     const char* what;
     const char* lines;
@@ -197,7 +198,7 @@ TEST(Reade, EmptyValueEndsTheRunAtItsLineAndItem) {
     int status = -1;
     testing::internal::CaptureStderr();
     try {
-      reade(a, aln, 1, 2, f.input, f.console);
+      reade(a, aln, room, 1, 2, f.input, f.console);
     } catch (const RunEnded& e) {
       status = e.status;
     }

@@ -144,13 +144,11 @@ class FilesTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directory(dir_);
     fs::current_path(dir_);
-    set_end_by_exception(true);
   }
   void TearDown() override {
     namespace fs = std::filesystem;
     close_all();
     set_output_folder({});
-    set_end_by_exception(false);
     fs::current_path(fs::temp_directory_path());
     std::error_code ignored;
     fs::remove_all(dir_, ignored);

@@ -63,10 +63,8 @@ class Folders : public ::testing::Test {
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
-    set_end_by_exception(true);
   }
   void TearDown() override {
-    set_end_by_exception(false);
     fs::remove_all(root_);
   }
   std::string at(const std::string& name) const { return (root_ / name).string(); }

@@ -110,5 +110,43 @@ TEST(FpEnv, RestorePutsBackTheFlags) {
   EXPECT_EQ(fp_flags(), 0u);
 }
 
+// The keeper puts back the flags of its start however its scope ends, and
+// raises the flags in `raise` after that; flags_of keeps a step's flags
+// apart from the caller's, and fp_add gives them back beside them.
+TEST(FlagKeeper, PutsBackTheFlagsOnReturnAndOnThrow) {
+  fp_clear();
+  raise_divbyzero();
+  {
+    const FlagKeeper keep;
+    raise_invalid();
+  }
+  EXPECT_EQ(fp_flags(), fp_divbyzero);
+  try {
+    const FlagKeeper keep;
+    raise_invalid();
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(fp_flags(), fp_divbyzero);
+  {
+    FlagKeeper keep;
+    raise_invalid();
+    keep.raise = fp_overflow;
+  }
+  EXPECT_EQ(fp_flags() & ~fp_inexact, fp_divbyzero | fp_overflow);
+  fp_clear();
+}
+
+TEST(FlagKeeper, FlagsOfKeepsAStepsFlagsApart) {
+  fp_clear();
+  raise_divbyzero();
+  const unsigned raised = flags_of([] { raise_invalid(); });
+  EXPECT_EQ(raised, fp_invalid);  // the caller's divide-by-zero is not the step's
+  EXPECT_EQ(fp_flags(), fp_divbyzero);
+  fp_add(raised);
+  EXPECT_EQ(fp_flags(), fp_divbyzero | fp_invalid);
+  fp_clear();
+}
+
 }  // namespace
 }  // namespace velmaro

@@ -435,18 +435,11 @@ Case load_case(const fs::path& dir) {
 Run run_data;
 
 void run_case(const Case& c, Outcome& o) {
-  const ConsoleSource console(c.console.data(), c.console.size());
-  const EndsByException ends;
+  run_data.console_source = {c.console.data(), c.console.size()};
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   if (c.args.empty()) {
-    try {
-      run(run_data);
-      o.status = 0;
-    } catch (const RunEnded& e) {
-      o.status = e.status;
-    }
-    close_all();
+    o.status = run(run_data);
   } else {
     std::vector<std::string> args{"VELMARO4B_EN-64"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -454,6 +447,7 @@ void run_case(const Case& c, Outcome& o) {
   }
   o.out = testing::internal::GetCapturedStdout();
   o.err = testing::internal::GetCapturedStderr();
+  run_data.console_source = {};
 }
 
 Outcome on_disk(const Case& c, const fs::path& work) {
@@ -588,7 +582,7 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
   };
   // Every table is read in two halves at once, the second by a reader of
   // its own opened again at the middle.
-  const SplitSize always(0);
+  run_data.split_size = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Case c;
@@ -614,6 +608,7 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
     for (const auto& [name, bytes] : disk.files)  // no folder of a run is left behind
       EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
   }
+  run_data.split_size = default_split_size;
 }
 
 }  // namespace

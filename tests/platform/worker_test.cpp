@@ -83,7 +83,6 @@ TEST(Worker, InPlaceRunsTheTaskAtItsStart) {
 // eight tasks under way have ended.
 TEST(Worker, ANinthTaskAtOnceEndsTheRun) {
   const WorkerMode threads(WorkerThreads::second_thread);
-  const EndsByException ends;
   Worker workers[9];
   bool ran[9] = {};
   for (int w = 0; w < 8; ++w) workers[w].start([&ran, w] { ran[w] = true; });
@@ -153,6 +152,28 @@ TEST(Worker, WithoutAThreadTheTaskRunsInPlace) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 #endif
+
+// Two threads share the parts: each part is taken exactly once, whichever
+// thread takes it, and a reset hands them all out again.
+TEST(PartClaims, EachPartIsTakenOnceAndResetHandsThemOutAgain) {
+  constexpr int count = 10000;
+  PartClaims parts;
+  std::vector<int> taken(count, 0);  // by part: each written by one thread only
+  for (int round = 1; round <= 2; ++round) {
+    parts.reset(count);
+    const auto take = [&parts, &taken] {
+      for (int k; parts.claim(k);) ++taken[static_cast<std::size_t>(k)];
+    };
+    std::thread other(take);
+    take();
+    other.join();
+    for (int k = 0; k < count; ++k) ASSERT_EQ(taken[static_cast<std::size_t>(k)], round) << k;
+  }
+  int k = -1;
+  EXPECT_FALSE(parts.claim(k));  // none left
+  parts.reset(0);
+  EXPECT_FALSE(parts.claim(k));  // an empty job has no part
+}
 
 }  // namespace
 }  // namespace velmaro

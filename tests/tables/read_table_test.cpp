@@ -439,7 +439,7 @@ TEST(PlainCell, GivesWhatCellValueGives) {
       float a = 0;
       float b = 0;
       FlagKeeper flags;
-      if (!plain_cell(t, mark, a, flags)) continue;
+      if (!plain_cell(t, mark, a)) continue;
       ++fast;
       ASSERT_TRUE(cell_value(t, mark, b));
       ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << mark;  // -0 and 0 apart
@@ -448,10 +448,10 @@ TEST(PlainCell, GivesWhatCellValueGives) {
   EXPECT_GT(fast, 50000);
   FlagKeeper flags;
   float v = 0;
-  EXPECT_FALSE(plain_cell(" 7", '.', v, flags));
-  EXPECT_FALSE(plain_cell("1e3", '.', v, flags));
-  EXPECT_FALSE(plain_cell("1234567890123456", '.', v, flags));  // 16 digits: the full conversion
-  EXPECT_TRUE(plain_cell("-0,5", ',', v, flags));
+  EXPECT_FALSE(plain_cell(" 7", '.', v));
+  EXPECT_FALSE(plain_cell("1e3", '.', v));
+  EXPECT_FALSE(plain_cell("1234567890123456", '.', v));  // 16 digits: the full conversion
+  EXPECT_TRUE(plain_cell("-0,5", ',', v));
   EXPECT_EQ(v, -0.5f);
 }
 
