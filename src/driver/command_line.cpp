@@ -294,7 +294,9 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
       const char sep = o.summary_separator != 0 ? o.summary_separator : read.separator;
       write_file(r.summary_out, "summary.csv",
                  csv_in_style(summary_csv(summary), sep, sep == ',' ? '.' : read.decimal));
-      write_file(r.summary_out, "summary.json", summary_json(summary));
+      open_out(r.summary_out, "summary.json");
+      summary_json(summary, [&r](std::string_view piece) { put(r.summary_out, piece.data(), piece.size()); });
+      close_out(r.summary_out);
       write_file(r.summary_out, "report.html", report_html(summary));
     }
     // Every file is closed before its folder is renamed.

@@ -113,23 +113,41 @@ std::string outliers_lines(const RobustDetail& detail, const std::vector<std::st
   return out + std::string(indent, ' ') + "]";
 }
 
-// A variable's text at the depth of the "variables" array (4 blanks), with
-// its outliers' lines in place.
-void append_variable(std::string& out, const Json& j, const RobustDetail& detail, const std::vector<std::string>& ids) {
-  std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
-  const std::size_t at = text.find(dumped_mark);
-  if (at != std::string::npos) text.replace(at, dumped_mark.size(), outliers_lines(detail, ids, 2));
-  // Room for the text with its indents, growing by doubling: a library
-  // whose reserve takes exactly what is asked would otherwise copy the
-  // whole summary again for every variable.
-  const std::size_t need = out.size() + text.size() + text.size() / 8;
-  if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
-  std::size_t from = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
-    out.append("    ").append(text, from, end + 1 - from);
-    from = end + 1;
+// Text into `out` with every line indented by four blanks (the depth of
+// the "variables" array), piece by piece: a piece may end within a line.
+class Indented {
+ public:
+  explicit Indented(const TextSink& out) : out_(out) {}
+  void operator()(std::string_view t) {
+    while (!t.empty()) {
+      const std::size_t end = t.find('\n');
+      const std::size_t n = end == std::string_view::npos ? t.size() : end + 1;
+      if (at_line_start_) out_("    ");
+      out_(t.substr(0, n));
+      at_line_start_ = end != std::string_view::npos;
+      t.remove_prefix(n);
+    }
   }
-  out.append("    ").append(text, from, std::string::npos);
+
+ private:
+  const TextSink& out_;
+  bool at_line_start_ = true;
+};
+
+// A variable's text at the depth of the "variables" array, with its
+// outliers' lines in place, into `out`: one variable's text at a time.
+void put_variable(const TextSink& out, const Json& j, const RobustDetail& detail, const std::vector<std::string>& ids) {
+  const std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
+  Indented to(out);
+  const std::size_t at = text.find(dumped_mark);
+  if (at == std::string::npos) {
+    to(text);
+    return;
+  }
+  const std::string_view all(text);
+  to(all.substr(0, at));
+  to(outliers_lines(detail, ids, 2));
+  to(all.substr(at + dumped_mark.size()));
 }
 
 Json variable(const std::string& name, const VariableResult& v, float fit_share) {
@@ -226,7 +244,7 @@ Json variable(const std::string& name, const VariableResult& v, float fit_share)
 
 }  // namespace
 
-std::string summary_json(const TableSummary& s) {
+void summary_json(const TableSummary& s, const TextSink& out) {
   const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   Json j;
   j["program"] = utf8_clean(s.program);
@@ -248,20 +266,28 @@ std::string summary_json(const TableSummary& s) {
   // Every text is valid UTF-8 already; replace is only a safety net, so
   // that a dump never throws. The variables are dumped one at a time into
   // the place of the empty array, as a dump of the whole would lay them out
-  // (but for the outliers' lines): the memory of one variable's tree at a
-  // time.
-  std::string out = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  if (s.results.empty()) return out;
-  const std::size_t at = out.rfind("[]");
-  std::string tail = out.substr(at + 2);
-  out.resize(at);
-  out += "[\n";
-  for (std::size_t i = 0; i < s.results.size(); ++i) {
-    append_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, s.sites);
-    out += i + 1 < s.results.size() ? ",\n" : "\n";
+  // (but for the outliers' lines): the memory of one variable's tree and
+  // text at a time.
+  const std::string head = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (s.results.empty()) {
+    out(head);
+    return;
   }
-  out += "  ]" + tail;
-  return out;
+  const std::size_t at = head.rfind("[]");
+  out(std::string_view(head).substr(0, at));
+  out("[\n");
+  for (std::size_t i = 0; i < s.results.size(); ++i) {
+    put_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, s.sites);
+    out(i + 1 < s.results.size() ? ",\n" : "\n");
+  }
+  out("  ]");
+  out(std::string_view(head).substr(at + 2));
+}
+
+std::string summary_json(const TableSummary& s) {
+  std::string text;
+  summary_json(s, [&text](std::string_view piece) { text.append(piece); });
+  return text;
 }
 
 }  // namespace velmaro

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,10 @@ std::string summary_csv(const TableSummary& s);
 // read back to the record's values (a float through its shortest text);
 // not a number is null, infinity the string "inf" or "-inf". Names and the
 // path are made valid UTF-8 by utf8_clean (summary/text.h).
+// Written piece by piece into `out` (the file is tens of megabytes on a
+// full table rich in outliers: it is never held whole), or as one string.
+using TextSink = std::function<void(std::string_view)>;
+void summary_json(const TableSummary& s, const TextSink& out);
 std::string summary_json(const TableSummary& s);
 
 // report.html: one self-contained page (inline CSS and SVG, no script,
