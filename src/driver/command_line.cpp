@@ -132,6 +132,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
     summary.results.push_back(v);
+    keep_for_summary(summary.results.back(), o.report);
     if (boot) {
       booted.push_back(static_cast<int>(summary.results.size()) - 1);
       boot->add(booted.back(), d);
@@ -177,6 +178,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
                                             static_cast<double>(v.cl), workers, shown);
     }
     summary.results.push_back(v);
+    keep_for_summary(summary.results.back(), o.report);
   };
 
   // A folder named with -o may be reached through a link; a results folder
@@ -273,6 +275,12 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
             const VariableResult& v = summary.results[static_cast<std::size_t>(variable)];
             progress(variable, without_trailing_blanks(v.field, field_length), done, total);
           });
+    // A table whose every design is the whole 2 x 2 goes through the work
+    // files, which need no list of the sites each variable uses: 4 bytes a
+    // site and variable, given back before the big tables are filled.
+    if (read.every_design_whole())
+      for (VariableDesign& d : read.designs) std::vector<std::uint32_t>().swap(d.used);
+    summary.results.reserve(read.names.size());
     analyse_read_table(r, read);
     if (boot) {
       boot->finish();

@@ -82,33 +82,46 @@ void put_intervals(Json& to, const DoubleColumn* first, const DoubleColumn* last
 constexpr std::string_view outliers_mark = "\x01";
 constexpr std::string_view dumped_mark = "\"\\u0001\"";
 
+// One outlier as a compact object, at the start of its line.
+void outlier_line(std::string& out, int level, int site, int sample, int value_count, const float* values,
+                  float size, const std::vector<std::string>& ids) {
+  out.append("{\"level\":\"").append(robust_level_names[level]).append("\",\"site\":");
+  append_integer(out, site);
+  if (site >= 1 && static_cast<std::size_t>(site) <= ids.size()) {
+    out += ",\"site_id\":";
+    out += Json(utf8_clean(ids[static_cast<std::size_t>(site - 1)])).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  if (level == 0) {
+    out += ",\"sample\":";
+    append_integer(out, sample);
+  }
+  out += ",\"values\":[";
+  for (int k = 0; k < value_count; ++k) {
+    if (k > 0) out += ',';
+    append_number(out, values[k]);
+  }
+  out += "],\"size\":";
+  append_number(out, size);
+  out += '}';
+}
+
 // The outliers of a variable, one compact object a line, as the array of
-// its "outliers" key at `indent`.
+// its "outliers" key at `indent`: those kept whole, then those kept short.
 std::string outliers_lines(const RobustDetail& detail, const std::vector<std::string>& ids, std::size_t indent) {
   std::string out = "[\n";
-  out.reserve(detail.outliers.size() * 80 + 16);
+  const std::size_t total = detail.outliers.size() + detail.later_outliers.size();
+  out.reserve(total * 80 + 16);
   const std::string pad(indent + 2, ' ');
-  for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
-    const Outlier& o = detail.outliers[n];
-    out.append(pad).append("{\"level\":\"").append(robust_level_names[o.level]).append("\",\"site\":");
-    append_integer(out, o.site);
-    if (o.site >= 1 && static_cast<std::size_t>(o.site) <= ids.size()) {
-      out += ",\"site_id\":";
-      out += Json(utf8_clean(ids[static_cast<std::size_t>(o.site - 1)])).dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
-    if (o.level == 0) {
-      out += ",\"sample\":";
-      append_integer(out, o.sample);
-    }
-    out += ",\"values\":[";
-    for (int k = 0; k < o.value_count; ++k) {
-      if (k > 0) out += ',';
-      append_number(out, o.values[k]);
-    }
-    out += "],\"size\":";
-    append_number(out, static_cast<float>(o.size));
-    out += '}';
-    out += n + 1 < detail.outliers.size() ? ",\n" : "\n";
+  std::size_t n = 0;
+  for (const Outlier& o : detail.outliers) {
+    out.append(pad);
+    outlier_line(out, o.level, o.site, o.sample, o.value_count, o.values, static_cast<float>(o.size), ids);
+    out += ++n < total ? ",\n" : "\n";
+  }
+  for (const ShortOutlier& o : detail.later_outliers) {
+    out.append(pad);
+    outlier_line(out, o.level, o.site, o.sample, o.value_count, o.values, o.size, ids);
+    out += ++n < total ? ",\n" : "\n";
   }
   return out + std::string(indent, ' ') + "]";
 }
@@ -199,7 +212,8 @@ Json variable(const std::string& name, const VariableResult& v, float fit_share)
   if (v.detail.computed) {
     // A long list goes in one line an outlier (outliers_lines), in the
     // place this mark holds.
-    j["outliers"] = v.detail.outliers.empty() ? Json::array() : Json(std::string(outliers_mark));
+    j["outliers"] = v.detail.outliers.empty() && v.detail.later_outliers.empty() ? Json::array()
+                                                                                : Json(std::string(outliers_mark));
     Json& limited = j["limited"];
     for (int level = 0; level < 3; ++level)
       limited[robust_level_names[level]] = Json{{"residuals", v.detail.residuals[level]},

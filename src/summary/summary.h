@@ -91,6 +91,23 @@ bool analyses_differ(const VariableResult& v);
 
 constexpr const char* robust_level_names[3] = {"analytical", "sampling", "geochemical"};
 
+// The outliers of a variable that any output but summary.json shows: the
+// report lists and draws at most this many, the console one.
+constexpr std::size_t whole_outliers = 8;
+
+// Keeps of a variable's record only what the outputs need, as soon as its
+// analyses have filled it (a full table's records would otherwise hold tens
+// of megabytes): of a table too large for the picture of every site, its
+// centres' line in place of the centres; the first whole_outliers outliers
+// whole and the others short. Without the summary files (`files` false),
+// only what the console shows: the others counted, the centres dropped.
+// The files and the console then show what the whole record gives.
+void keep_for_summary(VariableResult& v, bool files);
+
+// What the picture of a large table's sites takes of its centres and of the
+// outliers drawn (the first of `outliers`).
+CentreLine centre_line(const std::vector<float>& centres, const std::vector<Outlier>& outliers);
+
 // summary.csv: RFC 4180, UTF-8 without a byte-order mark, LF line ends; a
 // header row and one row a variable (columns: summary/columns.h).
 std::string summary_csv(const TableSummary& s);
