@@ -19,10 +19,12 @@
 #include "intervals/classical_ci.h"
 #include "intervals/general_ci.h"
 #include "intervals/table_bootstrap.h"
+#include "platform/bits.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/files.h"
+#include "platform/fmath.h"
 #include "platform/folders.h"
 #include "platform/fpenv.h"
 #include "platform/memory.h"
@@ -92,6 +94,78 @@ class Progress {
   bool drawn_ = false;
 };
 
+// Whether the design holds the values and logarithms of column `column` of
+// the big tables, bit for bit (the work files read back as written).
+bool design_of_column(const Design& d, const MeasurementTable& a, const MeasurementTable& aln, int column) {
+  if (d.nbatch != 2 || d.nreps != 2) return false;
+  for (int i = 1; i <= d.nlabs; ++i)
+    for (int j = 1; j <= 2; ++j)
+      for (int k = 1; k <= 2; ++k) {
+        const int position = (j - 1) * 2 + k;
+        if (bits_of(d.data[i][j][k]) != bits_of(a[i][column][position]) ||
+            bits_of(d.dataln[i][j][k]) != bits_of(aln[i][column][position]))
+          return false;
+      }
+  return true;
+}
+
+// The main run's work space, given back to the system once every variable
+// is analysed: the next table fills again what it reads of it.
+void release_work_space(Phase2& p) {
+  for (VariableGroup& g : p.group) {
+    for (Design& d : g.design) {
+      release_pages(d.data, sizeof d.data);
+      release_pages(d.dataln, sizeof d.dataln);
+    }
+    for (Anova& a : g.anova) {
+      release_pages(a.batch, sizeof a.batch);
+      release_pages(a.batchln, sizeof a.batchln);
+    }
+    for (WrittenLines& w : g.logs) release_pages(w.text, sizeof w.text);
+  }
+  release_pages(&p.lanes, sizeof p.lanes);
+  for (RobustWork& w : p.work) release_pages(&w, sizeof w);
+  for (Design& d : p.log_design) {
+    release_pages(d.data, sizeof d.data);
+    release_pages(d.dataln, sizeof d.dataln);
+  }
+  for (Anova& a : p.log_anova) {
+    release_pages(a.batch, sizeof a.batch);
+    release_pages(a.batchln, sizeof a.batchln);
+  }
+}
+
+// The bootstrap of the variables `later` (by index, in header order) of a
+// table of nsample sites in the big tables, once the main run is done:
+// their values kept apart, the big tables given back, then each variable's
+// design (its logarithms as the table's reader takes them) given to boot.
+// Its workers then share the memory the main run used.
+void bootstrap_after_run(Run& r, TableBootstrap& boot, const std::vector<int>& later, int nsample) {
+  release_pages(&r.a2ln, sizeof r.a2ln);
+  const std::size_t per = 4 * static_cast<std::size_t>(nsample);
+  std::vector<float> values(later.size() * per);
+  for (std::size_t v = 0; v < later.size(); ++v)
+    for (int i = 1; i <= nsample; ++i)
+      for (int position = 1; position <= 4; ++position)
+        values[v * per + 4 * static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(position - 1)] =
+            r.a2[i][later[v] + 1][position];
+  release_pages(&r.a2, sizeof r.a2);
+  Design& d = r.design_work.arrays;
+  d.nlabs = nsample;
+  d.nbatch = 2;
+  d.nreps = 2;
+  for (std::size_t v = 0; v < later.size(); ++v) {
+    const float* x = &values[v * per];
+    for (int i = 1; i <= nsample; ++i)
+      for (int j = 1; j <= 2; ++j)
+        for (int k = 1; k <= 2; ++k, ++x) {
+          d.data[i][j][k] = *x;
+          d.dataln[i][j][k] = log_f(*x);
+        }
+    boot.add(later[v], d);
+  }
+}
+
 // One table: its analysis into a new folder beside `folder`, the summary
 // files, then that folder put in the place of `folder` and the console
 // summary. A table that is refused or fails leaves `folder` as it was, and
@@ -114,12 +188,15 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   r.keep_stems_apart = true;
   r.phase2.details = true;
   r.phase2.robust_logs = o.report;
-  // The bootstrap of each variable goes on beside the run, on its own
-  // workers; its intervals join the records once the last variable is done.
-  // (The design loop's variables are resampled one at a time, in its hook.)
+  // The bootstrap of the variables of the work files runs once the main run
+  // is done, on its own workers, from the values of the big tables (a
+  // design that the work files did not give as written goes to it at
+  // once); its intervals join the records at the end. (The design loop's
+  // variables are resampled one at a time, in its hook.)
   Progress progress(table);
   std::unique_ptr<TableBootstrap> boot;
   std::vector<int> booted;  // the variables given to boot
+  std::vector<int> later;   // of them those given once the main run is done
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
     v.files = own_files(r.stems[summary.results.size()]);
     v.too_small = squares_underflow(d);
@@ -134,8 +211,10 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     summary.results.push_back(v);
     keep_for_summary(summary.results.back(), o.report);
     if (boot) {
-      booted.push_back(static_cast<int>(summary.results.size()) - 1);
-      boot->add(booted.back(), d);
+      const int index = static_cast<int>(summary.results.size()) - 1;
+      booted.push_back(index);
+      if (design_of_column(d, r.a2, r.a2ln, index + 1)) later.push_back(index);
+      else boot->add(index, d);
     }
   };
   r.design_hook = [&](const DesignInput& in, VariableResult& v) {
@@ -282,7 +361,9 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
       for (VariableDesign& d : read.designs) std::vector<std::uint32_t>().swap(d.used);
     summary.results.reserve(read.names.size());
     analyse_read_table(r, read);
+    release_work_space(r.phase2);
     if (boot) {
+      bootstrap_after_run(r, *boot, later, r.header.nsample);
       boot->finish();
       for (const int i : booted) summary.results[static_cast<std::size_t>(i)].bootstrap = boot->intervals(i);
       boot.reset();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "record/capacities.h"
 #include "record/design_kind.h"
 
 namespace velmaro {
@@ -86,9 +87,12 @@ struct ShortOutlier {
   float size = 0;             // the size to single precision, as summary.json prints it
   std::uint16_t site = 0;     // from 1
   std::uint8_t level = 0;
-  std::uint8_t sample = 0;
-  std::uint8_t value_count = 0;
+  std::uint8_t sample_count = 0;  // the sample (below 16) + 16 x the count of values
 };
+static_assert(sizeof(ShortOutlier) == 16, "an outlier kept short takes 16 bytes");
+static_assert(mbatch < 16 && mlabs <= 65535, "a short outlier holds every sample and site");
+inline int sample_of(const ShortOutlier& o) { return o.sample_count % 16; }
+inline int value_count_of(const ShortOutlier& o) { return o.sample_count / 16; }
 
 // The picture of a large table's sites (more than picture_sites) draws the
 // sites' centres as one line: what it needs of them, kept in place of the

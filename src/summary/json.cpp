@@ -120,7 +120,7 @@ std::string outliers_lines(const RobustDetail& detail, const std::vector<std::st
   }
   for (const ShortOutlier& o : detail.later_outliers) {
     out.append(pad);
-    outlier_line(out, o.level, o.site, o.sample, o.value_count, o.values, o.size, ids);
+    outlier_line(out, o.level, o.site, sample_of(o), value_count_of(o), o.values, o.size, ids);
     out += ++n < total ? ",\n" : "\n";
   }
   return out + std::string(indent, ' ') + "]";

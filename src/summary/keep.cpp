@@ -22,8 +22,7 @@ void keep_for_summary(VariableResult& v, bool files) {
       s.size = static_cast<float>(o.size);
       s.site = static_cast<std::uint16_t>(o.site);
       s.level = static_cast<std::uint8_t>(o.level);
-      s.sample = static_cast<std::uint8_t>(o.sample);
-      s.value_count = static_cast<std::uint8_t>(o.value_count);
+      s.sample_count = static_cast<std::uint8_t>(o.sample + 16 * o.value_count);
       x.later_outliers.push_back(s);
     }
   } else {
