@@ -105,26 +105,20 @@ void outlier_line(std::string& out, int level, int site, int sample, int value_c
   out += '}';
 }
 
-// The outliers of a variable, one compact object a line, as the array of
-// its "outliers" key at `indent`: those kept whole, then those kept short.
-std::string outliers_lines(const RobustDetail& detail, const std::vector<std::string>& ids, std::size_t indent) {
-  std::string out = "[\n";
-  const std::size_t total = detail.outliers.size() + detail.later_outliers.size();
-  out.reserve(total * 80 + 16);
-  const std::string pad(indent + 2, ' ');
-  std::size_t n = 0;
-  for (const Outlier& o : detail.outliers) {
-    out.append(pad);
-    outlier_line(out, o.level, o.site, o.sample, o.value_count, o.values, static_cast<float>(o.size), ids);
-    out += ++n < total ? ",\n" : "\n";
-  }
-  for (const ShortOutlier& o : detail.later_outliers) {
+// The lines of a variable's outliers kept short, as summary.json holds
+// them (before the variable's indent): each at `pad`, the last ended by
+// "\n", every other by ",\n".
+void short_lines(std::string& out, const std::vector<ShortOutlier>& outliers, const std::vector<std::string>& ids,
+                 const std::string& pad) {
+  for (std::size_t n = 0; n < outliers.size(); ++n) {
+    const ShortOutlier& o = outliers[n];
     out.append(pad);
     outlier_line(out, o.level, o.site, sample_of(o), value_count_of(o), o.values, o.size, ids);
-    out += ++n < total ? ",\n" : "\n";
+    out += n + 1 < outliers.size() ? ",\n" : "\n";
   }
-  return out + std::string(indent, ' ') + "]";
 }
+
+constexpr std::size_t outliers_indent = 2;
 
 // Text into `out` with every line indented by four blanks (the depth of
 // the "variables" array), piece by piece: a piece may end within a line.
@@ -148,8 +142,10 @@ class Indented {
 };
 
 // A variable's text at the depth of the "variables" array, with its
-// outliers' lines in place, into `out`: one variable's text at a time.
-void put_variable(const TextSink& out, const Json& j, const RobustDetail& detail, const std::vector<std::string>& ids) {
+// outliers' lines in place, into `out`: one variable's text at a time, and
+// the outliers kept elsewhere from `elsewhere`.
+void put_variable(const TextSink& out, const Json& j, const RobustDetail& detail, const std::vector<std::string>& ids,
+                  const std::function<void(const TextSink&)>& elsewhere) {
   const std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
   Indented to(out);
   const std::size_t at = text.find(dumped_mark);
@@ -159,7 +155,23 @@ void put_variable(const TextSink& out, const Json& j, const RobustDetail& detail
   }
   const std::string_view all(text);
   to(all.substr(0, at));
-  to(outliers_lines(detail, ids, 2));
+  // The array: the outliers kept whole, those kept short, those elsewhere.
+  const std::string pad(outliers_indent + 2, ' ');
+  const bool more = !detail.later_outliers.empty() || (elsewhere && detail.outliers_left_out > 0);
+  std::string lines = "[\n";
+  for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
+    const Outlier& o = detail.outliers[n];
+    lines.append(pad);
+    outlier_line(lines, o.level, o.site, o.sample, o.value_count, o.values, static_cast<float>(o.size), ids);
+    lines += n + 1 < detail.outliers.size() || more ? ",\n" : "\n";
+  }
+  std::string later;
+  short_lines(later, detail.later_outliers, ids, pad);
+  if (!later.empty() && elsewhere && detail.outliers_left_out > 0) later.replace(later.size() - 1, 1, ",\n");
+  to(lines);
+  to(later);
+  if (elsewhere && detail.outliers_left_out > 0) elsewhere([&to](std::string_view t) { to(t); });
+  to(std::string(outliers_indent, ' ') + "]");
   to(all.substr(at + dumped_mark.size()));
 }
 
@@ -212,8 +224,7 @@ Json variable(const std::string& name, const VariableResult& v, float fit_share)
   if (v.detail.computed) {
     // A long list goes in one line an outlier (outliers_lines), in the
     // place this mark holds.
-    j["outliers"] = v.detail.outliers.empty() && v.detail.later_outliers.empty() ? Json::array()
-                                                                                : Json(std::string(outliers_mark));
+    j["outliers"] = outliers_found(v.detail) == 0 ? Json::array() : Json(std::string(outliers_mark));
     Json& limited = j["limited"];
     for (int level = 0; level < 3; ++level)
       limited[robust_level_names[level]] = Json{{"residuals", v.detail.residuals[level]},
@@ -291,11 +302,20 @@ void summary_json(const TableSummary& s, const TextSink& out) {
   out(std::string_view(head).substr(0, at));
   out("[\n");
   for (std::size_t i = 0; i < s.results.size(); ++i) {
-    put_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, s.sites);
+    std::function<void(const TextSink&)> elsewhere;
+    if (s.outliers_elsewhere) elsewhere = [&s, i](const TextSink& to) { s.outliers_elsewhere(i, to); };
+    put_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, s.sites,
+                 elsewhere);
     out(i + 1 < s.results.size() ? ",\n" : "\n");
   }
   out("  ]");
   out(std::string_view(head).substr(at + 2));
+}
+
+std::string short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids) {
+  std::string text;
+  short_lines(text, detail.later_outliers, ids, std::string(outliers_indent + 2, ' '));
+  return text;
 }
 
 std::string summary_json(const TableSummary& s) {

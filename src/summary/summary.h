@@ -17,6 +17,9 @@
 
 namespace velmaro {
 
+// Where a summary file's text goes, piece by piece, in order.
+using TextSink = std::function<void(std::string_view)>;
+
 // Everything the summary files show: the run and one record a variable.
 struct TableSummary {
   std::string program;        // "VELMARO4B_EN"
@@ -40,6 +43,10 @@ struct TableSummary {
   // followed by in summary.csv.
   std::vector<std::string> sites;
   std::vector<std::string> table_notes;
+  // Where the run keeps the short outliers of its records elsewhere (the
+  // records count them in outliers_left_out): writes the lines of variable
+  // i's, as short_outlier_lines gave them, into the sink. Empty: none.
+  std::function<void(std::size_t, const TextSink&)> outliers_elsewhere;
 };
 
 // The text naming site `site` (from 1, in the order of the table): its
@@ -104,6 +111,11 @@ constexpr std::size_t whole_outliers = 8;
 // The files and the console then show what the whole record gives.
 void keep_for_summary(VariableResult& v, bool files);
 
+// The lines of summary.json that list a variable's outliers kept short
+// (later_outliers), as the file holds them but for the variable's indent:
+// for a run to keep elsewhere (TableSummary::outliers_elsewhere).
+std::string short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids);
+
 // What the picture of a large table's sites takes of its centres and of the
 // outliers drawn (the first of `outliers`).
 CentreLine centre_line(const std::vector<float>& centres, const std::vector<Outlier>& outliers);
@@ -119,7 +131,6 @@ std::string summary_csv(const TableSummary& s);
 // path are made valid UTF-8 by utf8_clean (summary/text.h).
 // Written piece by piece into `out` (the file is tens of megabytes on a
 // full table rich in outliers: it is never held whole), or as one string.
-using TextSink = std::function<void(std::string_view)>;
 void summary_json(const TableSummary& s, const TextSink& out);
 std::string summary_json(const TableSummary& s);
 
