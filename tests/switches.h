@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/files.h"
+#include "platform/memory_files.h"
 #include "platform/worker.h"
 
 namespace velmaro {
@@ -29,14 +30,13 @@ class WorkerMode {
   WorkerThreads before_;
 };
 
-// The folder of the files opened by a relative name; the working folder
-// after.
-class OutputFolder {
+// The files in memory switched on (platform/memory_files.h); off after.
+class MemoryFilesOn {
  public:
-  explicit OutputFolder(std::string_view folder) { set_output_folder(folder); }
-  ~OutputFolder() { set_output_folder({}); }
-  OutputFolder(const OutputFolder&) = delete;
-  OutputFolder& operator=(const OutputFolder&) = delete;
+  explicit MemoryFilesOn(MemoryFiles& m) { use_memory_files(&m); }
+  ~MemoryFilesOn() { use_memory_files(nullptr); }
+  MemoryFilesOn(const MemoryFilesOn&) = delete;
+  MemoryFilesOn& operator=(const MemoryFilesOn&) = delete;
 };
 
 }  // namespace velmaro

@@ -197,7 +197,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   auto finish = [&](int ended) -> int {
     status = ended;
     close_all();
-    set_output_folder({});
+    r.files = {};
     if (!partial.empty()) remove_folder(partial);
     r.phase2.hook = nullptr;
     r.design_hook = nullptr;
@@ -235,7 +235,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     open_silent_console(r.console);
     // A missing table: nothing is made.
     open_in_path(r.input, table);
-    mark_input_table(r.input);
+    mark_input_table(r.files, r.input);
     const FileId table_id = r.input.id;
     summary.table_bytes = size_of(r.input);
     read_all(r.input, bytes);
@@ -262,7 +262,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     check_folder_for_results(final, table_id);
     make_folders_above(final);
     partial = make_partial_folder(final);
-    set_output_folder(partial);
+    set_output_folder(r.files, partial);
     write_file(r.summary_out, results_marker, results_marker_text());
     r.analytical_sd.clear();
     for (const std::string& name : read.names) r.analytical_sd.push_back(analytical_sd_of(o, name));
@@ -299,7 +299,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     }
     // Every file is closed before its folder is renamed.
     close_all();
-    set_output_folder({});
+    set_output_folder(r.files, {});
     place_folder(partial, final, table_id);
     partial.clear();
   } catch (const RunEnded& e) {
@@ -317,6 +317,8 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
 
 int run_command_line(Run& r, const std::vector<std::string>& args) {
   binary_standard_streams();
+  r.files = {};
+  const FilesInUse files(r.files);
   const Parsed parsed = parse_options(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
   int status = 0;
   switch (parsed.action) {

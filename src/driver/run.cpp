@@ -55,7 +55,7 @@ void ask_and_analyse(Run& r) {
 void analyse_steps(Run& r) {
   Console& console = r.console;
   // 7. The first pass.
-  mark_input_table(r.input);
+  mark_input_table(r.files, r.input);
   first_pass(r.input, r.header, console, r.split_size);
   const int ncol = r.header.ncol;
   const int nsample = r.header.nsample;
@@ -92,6 +92,8 @@ void analyse_steps(Run& r) {
 }  // namespace
 
 int run(Run& r) {
+  r.files = {};
+  const FilesInUse files(r.files);
   try {
     ask_and_analyse(r);
     end_run(0);

@@ -30,6 +30,9 @@ struct NameLine {
 // Everything a run hands from one step to the next. Large: it lives in
 // static storage.
 struct Run {
+  // Where the run's files go (the command line's results folder) and which
+  // file is the input table, never written; in use while the run lasts.
+  RunFiles files;
   Console console;
   // Where the dialogue's console reads its lines: standard input, or bytes
   // in memory (tests, fuzzing).

@@ -133,7 +133,8 @@ TEST(TextIn, CountLinesFollowsTheLineRules) {
   }
 }
 
-// A scratch folder for the file tests; the run's ends become exceptions.
+// A scratch folder for the file tests, with run files of their own in use;
+// the run's ends become exceptions.
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -148,7 +149,6 @@ class FilesTest : public ::testing::Test {
   void TearDown() override {
     namespace fs = std::filesystem;
     close_all();
-    set_output_folder({});
     fs::current_path(fs::temp_directory_path());
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -173,6 +173,8 @@ class FilesTest : public ::testing::Test {
     return -1;
   }
   std::filesystem::path dir_;
+  RunFiles files_;
+  FilesInUse in_use_{files_};
 };
 
 // The mark of count_lines: the first line that begins at the byte `from` or
@@ -359,10 +361,10 @@ TEST_F(FilesTest, RefusedOpensEndTheRunWithStatusOne) {
   static TextIn in;
   static TextOut out;
   static TextOut second;
-  // Every refusal ends the run, which forgets the input table: open it anew.
-  const auto open_table = [] {
+  // Every refusal ends the run, which closes the input table: open it anew.
+  const auto open_table = [this] {
     open_in(in, "table.csv");
-    mark_input_table(in);
+    mark_input_table(files_, in);
   };
 
   struct Case {
@@ -453,7 +455,7 @@ TEST_F(FilesTest, ASeventeenthOpenFileEndsTheRun) {
 TEST_F(FilesTest, OutputFolderHoldsFilesOpenedByRelativeNames) {
   namespace fs = std::filesystem;
   ASSERT_TRUE(make_folder("lead-results/deeper"));
-  set_output_folder("lead-results/deeper");
+  set_output_folder(files_, "lead-results/deeper");
   static TextOut out;
   static TextIn in;
   // Written there, and read back from there, by the same relative name.
@@ -469,7 +471,7 @@ TEST_F(FilesTest, OutputFolderHoldsFilesOpenedByRelativeNames) {
   EXPECT_EQ(std::string(field, 2), "Cu");
   close_in(in);
   // A folder given with its separator: no second one.
-  set_output_folder("lead-results/");
+  set_output_folder(files_, "lead-results/");
   open_out(out, "resultsX.txt");
   close_out(out);
   EXPECT_TRUE(fs::exists("lead-results/resultsX.txt"));
@@ -486,10 +488,50 @@ TEST_F(FilesTest, OutputFolderHoldsFilesOpenedByRelativeNames) {
   // An empty name still fails, as without a folder.
   EXPECT_EQ(end_status([&] { open_out(out, ""); }), 1);
   // No folder: the working folder again.
-  set_output_folder({});
+  set_output_folder(files_, {});
   open_out(out, "resultsX.txt");
   close_out(out);
   EXPECT_TRUE(fs::exists("resultsX.txt"));
+}
+
+// The folder and the input table are those of the run's files in use: a
+// second run's files, put in use inside the first's, place files in their
+// own folder and refuse only their own input table, and the first's are in
+// use again after.
+TEST_F(FilesTest, RunFilesInUseDecideTheFolderAndTheInputTable) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(make_folder("first"));
+  ASSERT_TRUE(make_folder("second"));
+  write("table.csv", "Cu,Site,\r\n");
+  static TextIn in;
+  static TextOut out;
+  set_output_folder(files_, "first");
+  open_in_path(in, "table.csv");
+  mark_input_table(files_, in);
+  close_in(in);
+  {
+    RunFiles other;
+    const FilesInUse in_use(other);
+    set_output_folder(other, "second");
+    open_out(out, "resultsX.txt");
+    close_out(out);
+    // Not this run's input table: taken for writing (in the second folder).
+    open_out(out, "table.csv");
+    close_out(out);
+  }
+  EXPECT_TRUE(fs::exists("second/resultsX.txt"));
+  EXPECT_TRUE(fs::exists("second/table.csv"));
+  EXPECT_FALSE(fs::exists("first/resultsX.txt"));
+  open_out(out, "resultsX.txt");
+  close_out(out);
+  EXPECT_TRUE(fs::exists("first/resultsX.txt"));
+  // The first run's input table, in the working folder again.
+  set_output_folder(files_, {});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(end_status([&] { open_out(out, "table.csv"); }), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("it is the input table"), std::string::npos) << said;
+  EXPECT_EQ(content("table.csv"), "Cu,Site,\r\n");
 }
 
 TEST_F(FilesTest, InputTableByUtf8PathIsRefusedForWritingInTheFolder) {
@@ -501,13 +543,13 @@ TEST_F(FilesTest, InputTableByUtf8PathIsRefusedForWritingInTheFolder) {
   static TextIn in;
   static TextOut out;
   open_in_path(in, folder + "/table.csv");
-  mark_input_table(in);
+  mark_input_table(files_, in);
   EXPECT_EQ(name_of(in), folder + "/table.csv");
   char field[8];
   ASSERT_TRUE(read_text(in, field, 8));
   EXPECT_EQ(std::string(field, 8), "Cu,Site,");
   // The same file reached through the output folder is the input table.
-  set_output_folder(folder);
+  set_output_folder(files_, folder);
   EXPECT_EQ(end_status([&] { open_out(out, "table.csv"); }), 1);
   std::ifstream f(fs::u8path(folder + "/table.csv"), std::ios::binary);
   std::stringstream kept;
