@@ -1,6 +1,7 @@
 // The console program. With no arguments it asks for the input table, the
 // coverage factor and the confidence level, and writes the reports of both
 // analyses of variance; with arguments it analyses the tables they name.
+#include <cstdio>
 #include <new>
 
 #include "driver/command_line.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     try {
       velmaro::fail_out_of_memory();
     } catch (const velmaro::RunEnded& e) {
+      std::fwrite(e.message.data(), 1, e.message.size(), stderr);
+      std::fflush(stderr);
       return e.status;
     }
   }

@@ -163,11 +163,13 @@ class FilesTest : public ::testing::Test {
     std::ofstream(name, std::ios::binary) << text;
   }
   // The status of the run's end that `body` leads to, or -1 when it returns.
+  // With `message`, the message of that end there.
   template <class Body>
-  static int end_status(Body body) {
+  static int end_status(Body body, std::string* message = nullptr) {
     try {
       body();
     } catch (const RunEnded& e) {
+      if (message != nullptr) *message = e.message;
       return e.status;
     }
     return -1;
@@ -440,9 +442,8 @@ TEST_F(FilesTest, ASeventeenthOpenFileEndsTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (int k = 0; k < 16; ++k) c.open(k);
-    testing::internal::CaptureStderr();
-    const int status = end_status([&] { c.open(16); });
-    const std::string said = testing::internal::GetCapturedStderr();
+    std::string said;
+    const int status = end_status([&] { c.open(16); }, &said);
     EXPECT_EQ(status, 1);
     EXPECT_NE(said.find("internal error: more than 16 files are open at once"), std::string::npos) << said;
     EXPECT_NE(said.find(c.seventeenth), std::string::npos) << said;
@@ -527,9 +528,8 @@ TEST_F(FilesTest, RunFilesInUseDecideTheFolderAndTheInputTable) {
   EXPECT_TRUE(fs::exists("first/resultsX.txt"));
   // The first run's input table, in the working folder again.
   set_output_folder(files_, {});
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(end_status([&] { open_out(out, "table.csv"); }), 1);
-  const std::string said = testing::internal::GetCapturedStderr();
+  std::string said;
+  EXPECT_EQ(end_status([&] { open_out(out, "table.csv"); }, &said), 1);
   EXPECT_NE(said.find("it is the input table"), std::string::npos) << said;
   EXPECT_EQ(content("table.csv"), "Cu,Site,\r\n");
 }
