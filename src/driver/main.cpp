@@ -10,6 +10,10 @@
 #include "platform/process.h"
 
 namespace {
+// The run's state, which main hands down. In static storage for its size
+// (about 80 MB, mostly the two measurement tables): pages that are never
+// touched cost nothing, on every system (an allocation with calloc would
+// write them all in the WebAssembly build). Nothing but main names it.
 velmaro::Run run_data;
 }  // namespace
 
