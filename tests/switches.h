@@ -1,8 +1,11 @@
-// Guards for the run's switches that tests flip. Each sets its switch for a
-// scope and puts it back however the scope ends (a failed ASSERT returns
-// early, a RunEnded passes through), so that no test leaves a switch set for
-// the tests after it:
+// Guards for the process-wide switches that tests flip (the platform room's
+// registries, tests/rooms.py). Each sets its switch for a scope and puts it
+// back however the scope ends (a failed ASSERT returns early, a RunEnded
+// passes through), so that no test leaves a switch set for the tests after
+// it:
 //   { const WorkerMode threads(WorkerThreads::in_place); ... }
+// A run's own state needs none: a test makes its own (a Run, a RunFiles put
+// in use with platform/files.h's FilesInUse, a MedianWork, TableChoices).
 #pragma once
 
 #include <cstddef>
