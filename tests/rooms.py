@@ -12,12 +12,13 @@ function-static or a thread_local one, or a static data member: the run's
 state is in the objects a run owns and hands down (driver/run.h's Run, the
 work structs of the analyses). What stays process-wide (the platform room's
 registries, and main's one Run) is listed in PROCESS_WIDE, each with the
-reason; a const or constexpr variable holds no
-state and is never reported. The scan reads the sources without their
-comments, strings and preprocessor lines and follows the braces: it knows
-namespaces, classes, function bodies and initialisers, which is enough for
-this code base (a declaration it cannot tell from a function is taken as a
-function).
+reason; a const or constexpr variable holds no state and is never reported.
+The scan reads the sources without their comments, strings and preprocessor
+lines and follows the braces: it knows namespaces, classes, function bodies
+and initialisers, which is enough for this code base (a declaration it
+cannot tell from a function is taken as a function, and a variable declared
+in the statement of a class definition, struct {...} x;, is not seen). A
+self-test of the scan on small sources runs first.
 
 Exits 1 with one line for each include that breaks a rule and each variable
 that holds state outside the list.
