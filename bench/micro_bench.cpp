@@ -184,7 +184,8 @@ BENCHMARK(ReadFreeTableLines);
 
 void Median8000(benchmark::State& state) {
   const std::vector<float> v = measurements(median_capacity, 3);
-  for (auto _ : state) benchmark::DoNotOptimize(median(v.data(), median_capacity));
+  static MedianWork work;
+  for (auto _ : state) benchmark::DoNotOptimize(median(v.data(), median_capacity, work));
 }
 BENCHMARK(Median8000);
 

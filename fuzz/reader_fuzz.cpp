@@ -66,11 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static TableRead one;
   static TableRead two;
-  set_two_part_size(std::numeric_limits<std::size_t>::max());
+  choice.two_part_size = std::numeric_limits<std::size_t>::max();
   read_table(bytes, choice, one);
-  set_two_part_size(1);
+  choice.two_part_size = 1;
   read_table(bytes, choice, two);
-  set_two_part_size(std::size_t(1) << 20);
   check(same_reading(one, two), "the reading in two parts differs from the reading in one");
 
   if (one.fault != TableFault::none) {

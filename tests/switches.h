@@ -1,8 +1,11 @@
-// Guards for the run's switches that tests flip. Each sets its switch for a
-// scope and puts it back however the scope ends (a failed ASSERT returns
-// early, a RunEnded passes through), so that no test leaves a switch set for
-// the tests after it:
+// Guards for the process-wide switches that tests flip (the platform room's
+// registries, tests/rooms.py). Each sets its switch for a scope and puts it
+// back however the scope ends (a failed ASSERT returns early, a RunEnded
+// passes through), so that no test leaves a switch set for the tests after
+// it:
 //   { const WorkerMode threads(WorkerThreads::in_place); ... }
+// A run's own state needs none: a test makes its own (a Run, a RunFiles put
+// in use with platform/files.h's FilesInUse, a MedianWork, TableChoices).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/files.h"
+#include "platform/memory_files.h"
 #include "platform/worker.h"
 
 namespace velmaro {
@@ -29,14 +33,13 @@ class WorkerMode {
   WorkerThreads before_;
 };
 
-// The folder of the files opened by a relative name; the working folder
-// after.
-class OutputFolder {
+// The files in memory switched on (platform/memory_files.h); off after.
+class MemoryFilesOn {
  public:
-  explicit OutputFolder(std::string_view folder) { set_output_folder(folder); }
-  ~OutputFolder() { set_output_folder({}); }
-  OutputFolder(const OutputFolder&) = delete;
-  OutputFolder& operator=(const OutputFolder&) = delete;
+  explicit MemoryFilesOn(MemoryFiles& m) { use_memory_files(&m); }
+  ~MemoryFilesOn() { use_memory_files(nullptr); }
+  MemoryFilesOn(const MemoryFilesOn&) = delete;
+  MemoryFilesOn& operator=(const MemoryFilesOn&) = delete;
 };
 
 }  // namespace velmaro

@@ -49,6 +49,19 @@ void put_lines(std::FILE* to, const std::vector<std::string>& lines) {
   std::fflush(to);
 }
 
+// The lines as one text, each with its line end, as put_lines writes them.
+std::string lines_text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  return text;
+}
+
+// A table's message on standard error.
+void put_message(const RunEnd& end) {
+  std::fwrite(end.message.data(), 1, end.message.size(), stderr);
+  std::fflush(stderr);
+}
+
 // A summary file, through the I/O layer (by `out`), into the output folder.
 void write_file(TextOut& out, std::string_view name, const std::string& content) {
   open_out(out, name);
@@ -187,9 +200,11 @@ void copy_bytes(TextIn& in, std::size_t n, const TextSink& to) {
 // One table: its analysis into a new folder beside `folder`, the summary
 // files, then that folder put in the place of `folder` and the console
 // summary. A table that is refused or fails leaves `folder` as it was, and
-// its own folder is removed. Returns the table's status.
-int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
-                const std::string& folder) {
+// its own folder is removed. Returns how the table ended: its status, and the
+// lines that standard error is to show for it (the refusal, or the error and
+// that the table was not analysed), not written yet.
+RunEnd analyse_one(Run& r, const Options& o, int workers, const std::string& table,
+                   const std::string& folder) {
   TableSummary summary;
   summary.program = std::string(program_name());
   summary.version = std::string(program_version());
@@ -308,7 +323,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   // that the program names itself never is.
   const bool named = !o.output.empty() && o.tables.size() == 1;
   std::string partial;
-  int status = 0;
+  RunEnd ended;
   // The table as its reader reads it: refused, or shown on the console and
   // (with --check) no more.
   std::string& bytes = r.table_bytes;
@@ -319,10 +334,11 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   // Reached after the try block below, or, in a build without exceptions,
   // from the end of the run itself (then it ends the process: one table a
   // run there).
-  auto finish = [&](int ended) -> int {
-    status = ended;
+  auto finish = [&](const RunEnd& end) -> RunEnd {
+    const int status = end.status;
+    RunEnd said{status, {}};
     close_all();
-    set_output_folder({});
+    r.files = {};
     if (!partial.empty()) remove_folder(partial);
     r.phase2.hook = nullptr;
     r.design_hook = nullptr;
@@ -330,9 +346,9 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     r.phase2.details = false;
     r.phase2.robust_logs = false;
 
-    if (read_refused) put_lines(stderr, table_refusal_lines(table, read));
-    else if (status == 3) put_lines(stderr, refusal_lines(table, r.header.refusal));
-    else if (status != 0) put_lines(stderr, {not_analysed_line(table)});
+    if (read_refused) said.message = lines_text(table_refusal_lines(table, read));
+    else if (status == 3) said.message = lines_text(refusal_lines(table, r.header.refusal));
+    else if (status != 0) said.message = end.message + lines_text({not_analysed_line(table)});
     else if (o.check) {
     } else if (!o.quiet) {
       ConsoleTable t;
@@ -353,14 +369,20 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
       lines.emplace_back();
       put_lines(stdout, lines);
     }
-    return status;
+    return said;
   };
-  set_run_end_hook([](int ended, void* f) { return (*static_cast<decltype(finish)*>(f))(ended); }, &finish);
+  set_run_end_hook(
+      [](const RunEnd& end, void* f) {
+        const RunEnd said = (*static_cast<decltype(finish)*>(f))(end);
+        put_message(said);
+        return said.status;
+      },
+      &finish);
   try {
     open_silent_console(r.console);
     // A missing table: nothing is made.
     open_in_path(r.input, table);
-    mark_input_table(r.input);
+    mark_input_table(r.files, r.input);
     const FileId table_id = r.input.id;
     summary.table_bytes = size_of(r.input);
     read_all(r.input, bytes);
@@ -387,7 +409,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     check_folder_for_results(final, table_id);
     make_folders_above(final);
     partial = make_partial_folder(final);
-    set_output_folder(partial);
+    set_output_folder(r.files, partial);
     write_file(r.summary_out, results_marker, results_marker_text());
     if (o.report) {
       const std::string folder_of_spill = partial + "/" + std::string(spill_folder);
@@ -447,24 +469,25 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     }
     // Every file is closed before its folder is renamed.
     close_all();
-    set_output_folder({});
+    set_output_folder(r.files, {});
     place_folder(partial, final, table_id);
     partial.clear();
   } catch (const RunEnded& e) {
-    status = e.status;
+    ended = e;
   } catch (const std::bad_alloc&) {
     // Like an I/O error: this table is not analysed, the next one is tried.
-    put_lines(stderr, {out_of_memory_line(table, o.bootstrap > 0)});
-    status = 1;
+    ended = {1, lines_text({out_of_memory_line(table, o.bootstrap > 0)})};
   }
   set_run_end_hook(nullptr, nullptr);
-  return finish(status);
+  return finish(ended);
 }
 
 }  // namespace
 
 int run_command_line(Run& r, const std::vector<std::string>& args) {
   binary_standard_streams();
+  r.files = {};
+  const FilesInUse files(r.files);
   const Parsed parsed = parse_options(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
   int status = 0;
   switch (parsed.action) {
@@ -493,7 +516,9 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
       for (const std::string& table : o.tables) {
         fp_clear();
         const std::string folder = output_folder(table, o.output, o.tables.size());
-        status = std::max(status, analyse_one(r, o, workers, table, folder));
+        const RunEnd ended = analyse_one(r, o, workers, table, folder);
+        put_message(ended);
+        status = std::max(status, ended.status);
       }
       set_worker_threads(mode);
       fp_clear();

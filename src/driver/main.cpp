@@ -1,6 +1,7 @@
 // The console program. With no arguments it asks for the input table, the
 // coverage factor and the confidence level, and writes the reports of both
 // analyses of variance; with arguments it analyses the tables they name.
+#include <cstdio>
 #include <new>
 
 #include "driver/command_line.h"
@@ -9,6 +10,10 @@
 #include "platform/process.h"
 
 namespace {
+// The run's state, which main hands down. In static storage for its size
+// (about 80 MB, mostly the two measurement tables): pages that are never
+// touched cost nothing, on every system (an allocation with calloc would
+// write them all in the WebAssembly build). Nothing but main names it.
 velmaro::Run run_data;
 }  // namespace
 
@@ -24,6 +29,8 @@ int main(int argc, char** argv) {
     try {
       velmaro::fail_out_of_memory();
     } catch (const velmaro::RunEnded& e) {
+      std::fwrite(e.message.data(), 1, e.message.size(), stderr);
+      std::fflush(stderr);
       return e.status;
     }
   }

@@ -1,6 +1,9 @@
 #include "driver/run.h"
 
+#include <cstdio>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "input/read_fail.h"
 #include "input/reade.h"
@@ -9,6 +12,7 @@
 #include "platform/fpenv.h"
 #include "platform/memory.h"
 #include "staging/workfiles.h"
+#include "text/fields.h"
 #include "text/free_read.h"
 #include "text/lines.h"
 
@@ -47,15 +51,57 @@ void ask_and_analyse(Run& r) {
   //    file: the run ends instead.
   if (name_too_long) fail(IoError::name_too_long, file_name(r.afile));
   open_in(r.input, file_name(r.afile));
-  const int ended = analyse_table(r);
-  if (ended != 0) end_run(ended);
+  RunEnd ended = analyse_table(r);
+  if (ended.status != 0) end_run(ended.status, std::move(ended.message));
   flush(console.out);
+}
+
+// The reason a table was refused, as the console's table of texts words it:
+// the line of the checks' block that names the check (for a site, the line
+// that names the site).
+//   line count -> "THE NUMBER OF LINES IN THE INPUT FILE IS NOT A MULTIPLE OF 4"
+//   site 7     -> "   PLEASE CHECK THE SAMPLE:     7  OF INPUT FILE"
+std::string refusal_message(const Refusal& why) {
+  using Check = Refusal::Check;
+  switch (why.check) {
+    case Check::none: break;
+    case Check::line_count: return std::string(text(Say::not_multiple));
+    case Check::header_too_long: return std::string(text(Say::header_too_long));
+    case Check::no_comma: return std::string(text(Say::no_comma));
+    case Check::too_many_variables: return std::string(text(Say::too_many_vars));
+    case Check::too_many_sites: return std::string(text(Say::too_many_sites));
+    case Check::no_data_lines: return std::string(text(Say::no_data_lines));
+    case Check::site: {
+      char site[4];
+      field_i(site, 4, why.site);
+      return std::string(text(Say::check_sample)) + std::string(site, sizeof site) +
+             std::string(text(Say::of_input_file));
+    }
+  }
+  return {};
+}
+
+// How the table's run ended, a refusal with its reason from the checks'
+// record.
+RunEnd table_end(const Run& r, RunEnd end) {
+  if (end.status == 3 && end.message.empty()) end.message = refusal_message(r.header.refusal);
+  return end;
+}
+
+// The dialogue's end: an error's message on standard error (a refusal's
+// stands on the console already), and the status the process ends with.
+int dialogue_end(const RunEnd& end) {
+  if (end.status != 3 && !end.message.empty()) {
+    std::fwrite(end.message.data(), 1, end.message.size(), stderr);
+    std::fflush(stderr);
+  }
+  return end.status;
 }
 
 void analyse_steps(Run& r) {
   Console& console = r.console;
   // 7. The first pass.
-  mark_input_table(r.input);
+  mark_input_table(r.files, r.input);
   first_pass(r.input, r.header, console, r.split_size);
   const int ncol = r.header.ncol;
   const int nsample = r.header.nsample;
@@ -92,27 +138,36 @@ void analyse_steps(Run& r) {
 }  // namespace
 
 int run(Run& r) {
+  r.files = {};
+  const FilesInUse files(r.files);
+  // Where the end of the run cannot unwind to here (WebAssembly), it takes
+  // the same way through the hook.
+  set_run_end_hook(
+      [](const RunEnd& end, void* run) { return dialogue_end(table_end(*static_cast<Run*>(run), end)); }, &r);
+  RunEnd end;
   try {
     ask_and_analyse(r);
     end_run(0);
   } catch (const RunEnded& e) {
-    return e.status;
+    end = table_end(r, e);
   } catch (const std::bad_alloc&) {
     // The run as a whole ends.
     try {
       fail_out_of_memory();
     } catch (const RunEnded& e) {
-      return e.status;
+      end = e;
     }
   }
+  set_run_end_hook(nullptr, nullptr);
+  return dialogue_end(end);
 }
 
-int analyse_table(Run& r) {
+RunEnd analyse_table(Run& r) {
   try {
     analyse_steps(r);
-    return 0;
+    return {};
   } catch (const RunEnded& e) {
-    return e.status;
+    return table_end(r, e);
   }
 }
 

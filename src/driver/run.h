@@ -11,6 +11,7 @@
 #include "input/reade.h"
 #include "input/table.h"
 #include "platform/console.h"
+#include "platform/fail.h"
 #include "platform/files.h"
 #include "driver/design_loop.h"
 #include "driver/variable_loop.h"
@@ -30,6 +31,9 @@ struct NameLine {
 // Everything a run hands from one step to the next. Large: it lives in
 // static storage.
 struct Run {
+  // Where the run's files go (the command line's results folder) and which
+  // file is the input table, never written; in use while the run lasts.
+  RunFiles files;
   Console console;
   // Where the dialogue's console reads its lines: standard input, or bytes
   // in memory (tests, fuzzing).
@@ -67,14 +71,16 @@ struct Run {
 // The dialogue: asks the three questions, checks and stages the input
 // table, then analyses every variable. Returns the status the process ends
 // with, the files flushed and closed: 0 after a complete run, 3 after a
-// failed check, 1 after an I/O error or when the memory ran out (the message
-// on standard error already).
+// failed check, 1 after an I/O error or when the memory ran out; the
+// error's message it has written on standard error.
 int run(Run& r);
 
 // Steps 7 to 15 on the input table open in r.input, with the answers in
 // r.cf and r.cl: checks and stages the table, then analyses every variable.
-// Returns how the table ended, as run does; after an end other than 0 the
+// Returns how the table ended: its status, as run gives it, and its message
+// (platform/fail.h: an error's, not written yet; a refusal's reason in the
+// words of the console's table of texts); after an end other than 0 the
 // files are closed.
-int analyse_table(Run& r);
+RunEnd analyse_table(Run& r);
 
 }  // namespace velmaro

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "platform/fail.h"
 #include "platform/files.h"
 #include "platform/worker.h"
@@ -7,10 +9,10 @@ namespace velmaro {
 // Exceptions give control back: no hook is needed.
 void set_run_end_hook(RunEndHook, void*) {}
 
-void end_run(int status) {
+void end_run(int status, std::string message) {
   join_all_workers();
   close_all();
-  throw RunEnded{status};
+  throw RunEnded{{status, std::move(message)}};
 }
 
 }  // namespace velmaro

@@ -1,7 +1,7 @@
 // The end of a run where the C++ library has no exceptions (WebAssembly for
-// WASI): a run calls the hook that its caller set, and the process ends with
-// the status the hook gives; with no hook set (the dialogue) it ends with
-// the run's own status.
+// WASI): a run calls the hook that its driver set, and the process ends with
+// the status the hook gives; with no hook set, the run's message goes to
+// standard error and the process ends with the run's own status.
 //
 // The sources keep their try blocks (they are compiled with -fexceptions,
 // and nothing unwinds): a throw that is still reached ends the process with
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "platform/fail.h"
 #include "platform/files.h"
@@ -20,7 +22,9 @@
 namespace velmaro {
 
 namespace {
-// The hook of the run under way (the command line's table), if any.
+// The hook of the run under way, if any. Process-wide: the end of a run comes
+// from deep inside it, which does not carry the run, and this build runs one
+// run a process.
 RunEndHook end_hook = nullptr;
 void* end_hook_context = nullptr;
 
@@ -39,14 +43,16 @@ void set_run_end_hook(RunEndHook hook, void* context) {
   end_hook_context = context;
 }
 
-void end_run(int status) {
+void end_run(int status, std::string message) {
   join_all_workers();
   flush_all();
   if (end_hook != nullptr) {
     close_all();
     const RunEndHook hook = end_hook;
     end_hook = nullptr;
-    status = hook(status, end_hook_context);
+    status = hook(RunEnd{status, std::move(message)}, end_hook_context);
+  } else {
+    std::fwrite(message.data(), 1, message.size(), stderr);
   }
   std::fflush(stdout);
   std::fflush(stderr);

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -91,34 +90,32 @@ constexpr Reason reasons[] = {
 #endif
 };
 
-// Writes bytes that may hold control characters or NUL as visible text.
-void put_visible(std::string_view text) {
+// Adds bytes that may hold control characters or NUL as visible text.
+void put_visible(std::string& out, std::string_view text) {
   for (const char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 32 || c == 127) {
       static constexpr char hex[] = "0123456789ABCDEF";
-      const char code[] = {'\\', 'x', hex[c >> 4], hex[c & 15], '\0'};
-      std::fputs(code, stderr);
+      const char code[] = {'\\', 'x', hex[c >> 4], hex[c & 15]};
+      out.append(code, sizeof code);
     } else {
-      std::fputc(c, stderr);
+      out += ch;
     }
   }
 }
 
-void put_number(const char* label, long n) {
+void put_number(std::string& out, const char* label, long n) {
   char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits - 1, n);
-  *r.ptr = '\0';
-  std::fputs(label, stderr);
-  std::fputs(digits, stderr);
+  const auto r = std::to_chars(digits, digits + sizeof digits, n);
+  out += label;
+  out.append(digits, r.ptr);
 }
 
 }  // namespace
 
 void fail_out_of_memory() {
-  std::fputs("Error: out of memory: the system gave the program no more memory; "
-             "close other programs and run it again\n", stderr);
-  end_run(1);
+  end_run(1, "Error: out of memory: the system gave the program no more memory; "
+             "close other programs and run it again\n");
 }
 
 std::string reason_text(int err) {
@@ -129,54 +126,50 @@ std::string reason_text(int err) {
 
 namespace {
 
-void put_message(IoError kind, std::string_view file, long line, int item, std::string_view text,
-                 int err) {
+std::string message(IoError kind, std::string_view file, long line, int item, std::string_view text,
+                    int err) {
   const Wording w = wording(kind);
-  std::fputs("Error: ", stderr);
-  std::fputs(w.before, stderr);
-  std::fputs(" \"", stderr);
-  put_visible(file);
-  std::fputc('"', stderr);
-  std::fputs(w.after, stderr);
-  if (line > 0) put_number(", line ", line);
-  if (item > 0) put_number(", item ", item);
+  std::string out = "Error: ";
+  out += w.before;
+  out += " \"";
+  put_visible(out, file);
+  out += '"';
+  out += w.after;
+  if (line > 0) put_number(out, ", line ", line);
+  if (item > 0) put_number(out, ", item ", item);
   if (!text.empty()) {
-    std::fputs(": \"", stderr);
-    put_visible(text);
-    std::fputc('"', stderr);
+    out += ": \"";
+    put_visible(out, text);
+    out += '"';
   }
   if (err != 0) {
-    std::fputs(": ", stderr);
-    std::fputs(reason_text(err).c_str(), stderr);
+    out += ": ";
+    out += reason_text(err);
   }
-  std::fputs("\r\n", stderr);
-  std::fflush(stderr);
+  out += "\r\n";
+  return out;
 }
 
 }  // namespace
 
 void fail(IoError kind, std::string_view file, long line, int item, std::string_view text) {
-  // The message first, so that it is there even if flushing a file fails.
-  put_message(kind, file, line, item, text, 0);
-  end_run(1);
+  end_run(1, message(kind, file, line, item, text, 0));
 }
 
 void fail_because(IoError kind, std::string_view file, int err) {
-  put_message(kind, file, 0, 0, {}, err);
-  end_run(1);
+  end_run(1, message(kind, file, 0, 0, {}, err));
 }
 
 void fail_internal(std::string_view what, std::string_view name) {
-  std::fputs("Error: internal error: ", stderr);
-  put_visible(what);
+  std::string out = "Error: internal error: ";
+  put_visible(out, what);
   if (!name.empty()) {
-    std::fputs(": \"", stderr);
-    put_visible(name);
-    std::fputc('"', stderr);
+    out += ": \"";
+    put_visible(out, name);
+    out += '"';
   }
-  std::fputs(" (a fault of the program: please report it)\r\n", stderr);
-  std::fflush(stderr);
-  end_run(1);
+  out += " (a fault of the program: please report it)\r\n";
+  end_run(1, std::move(out));
 }
 
 }  // namespace velmaro

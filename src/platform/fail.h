@@ -1,10 +1,12 @@
 // Ends of the run: the I/O layer's errors and the program's own stops.
 //
-// An I/O error writes one message to standard error, in plain words, with the
-// file name, the line number and the offending text where they apply, keeps
-// what the open files hold at that moment and ends the run with status 1.
+// An I/O error makes one message, in plain words, with the file name, the
+// line number and the offending text where they apply, keeps what the open
+// files hold at that moment and ends the run with status 1 and that message;
+// the driver that started the run writes it on standard error.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace velmaro {
@@ -34,7 +36,7 @@ enum class IoError {
   folder_raced,      // a results folder that another run filled meanwhile
 };
 
-// Ends the run with an I/O error. `file` names the file; `line` is the line
+// Ends the run with an I/O error and its message. `file` names the file; `line` is the line
 // number in it (0: none); `item` the position of the value within its read
 // (0: none); `text` the offending text (may be empty).
 [[noreturn]] void fail(IoError kind, std::string_view file, long line = 0, int item = 0,
@@ -44,44 +46,54 @@ enum class IoError {
 // errno value, 0 for none.
 //   (write_failed, "out/CuX.TXT", ENOSPC)
 //     -> Error: cannot write file "out/CuX.TXT": no space left on the device
+// (every message ends with CR LF).
 [[noreturn]] void fail_because(IoError kind, std::string_view file, int err);
 
 // The reason for an errno value in words, as fail_because gives it; the
 // system's own words for one that is not in the table.
 //   ENOSPC -> "no space left on the device"   EROFS -> "read-only file system"
 std::string reason_text(int err);
-// Ends the run with status 1 after an allocation failed: one message on
-// standard error ("Error: out of memory: ..."), then as end_run.
+// Ends the run with status 1 after an allocation failed, with the message
+// "Error: out of memory: ...", as end_run.
 [[noreturn]] void fail_out_of_memory();
 
 // Ends the run with status 1 after the program found a fault of its own, such
-// as a fixed list that is full: one message on standard error that names
-// what was found and asks for a report, then as end_run. `name` (may be
-// empty) is the file or the thing concerned.
+// as a fixed list that is full, with a message that names what was found and
+// asks for a report, as end_run. `name` (may be empty) is the file or the
+// thing concerned.
 //   ("more than 16 files are open at once", "out/CuX.TXT")
 //     -> Error: internal error: more than 16 files are open at once: "out/CuX.TXT"
 //        (a fault of the program: please report it)
 [[noreturn]] void fail_internal(std::string_view what, std::string_view name = {});
 
-// How a run ended, and the exception that carries it back to the driver:
-// 0 complete, 1 an I/O error, 3 a refusal of the table (its message is on
-// standard error already).
-struct RunEnded {
-  int status;
+// How a run ended: its status, 0 complete, 1 an I/O error (or no memory, or
+// a fault of the program), 3 a refusal of the table; and its message. After
+// an error the message is what standard error is to show, with its line end,
+// and nothing has shown it yet; after a refusal it is the reason as the
+// console's table of texts words it (the driver fills it in from the checks'
+// record); after a complete run it is empty.
+struct RunEnd {
+  int status = 0;
+  std::string message;
 };
 
-// Ends the run with `status`: the workers joined, the open files flushed and
-// closed, then RunEnded{status} is thrown, and the driver that started the
-// run turns it into the process's status (the dialogue) or the table's (the
-// command line). Nothing else decides how the process ends.
-[[noreturn]] void end_run(int status);
+// The exception that carries a run's end back to the driver that started it.
+struct RunEnded : RunEnd {};
+
+// Ends the run with `status` and `message`: the workers joined, the open
+// files flushed and closed, then RunEnded is thrown, and the driver that
+// started the run turns it into the process's status and standard error (the
+// dialogue) or the table's (the command line). Nothing else decides how the
+// process ends, and nothing else writes the message.
+[[noreturn]] void end_run(int status, std::string message = {});
 
 // A build without C++ exceptions (WebAssembly) cannot give control back: there
-// end_run calls the hook with its status (on top of the stack of the run,
+// end_run calls the hook with the run's end (on top of the stack of the run,
 // which is left as it is), and the process then ends with the status the
-// hook returns; with no hook set, with the run's status. Elsewhere the hook
-// is never called.
-using RunEndHook = int (*)(int status, void* context);
+// hook returns; with no hook set, the message is written on standard error
+// and the process ends with the run's status. Elsewhere the hook is never
+// called.
+using RunEndHook = int (*)(const RunEnd& end, void* context);
 void set_run_end_hook(RunEndHook hook, void* context);
 
 }  // namespace velmaro

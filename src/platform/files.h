@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace velmaro {
@@ -40,6 +41,32 @@ struct FileId {
   std::uint64_t dev = 0;
   std::uint64_t ino = 0;
   bool valid = false;
+};
+
+// The files of one run: the folder that files opened by a relative name are
+// placed in, and the identity of the input table, which is never opened for
+// writing. A run owns one (driver/run.h) and puts it in use for its course
+// (FilesInUse); open_in and open_out then follow it. With none in use, files
+// stay in the working folder and no file is the input table.
+struct RunFiles {
+  std::string output_folder;  // UTF-8; empty: the working folder
+#ifdef _WIN32
+  std::wstring output_folder_wide;  // the same in UTF-16, as the system takes it
+#endif
+  FileId input_table;
+};
+
+// Puts `files` in use for the guard's scope, and the files in use before it
+// back after. The file layer is used by one thread, the main one.
+class FilesInUse {
+ public:
+  explicit FilesInUse(RunFiles& files);
+  ~FilesInUse();
+  FilesInUse(const FilesInUse&) = delete;
+  FilesInUse& operator=(const FilesInUse&) = delete;
+
+ private:
+  RunFiles* before_;
 };
 
 struct TextIn {
@@ -92,8 +119,9 @@ void open_console_out(TextOut& out);
 void open_discard_out(TextOut& out);
 void close_out(TextOut& out);
 
-// Remembers `in` as the input table: it is never opened for writing.
-void mark_input_table(const TextIn& in);
+// Remembers `in` as the input table of the run's files: while they are in
+// use it is never opened for writing.
+void mark_input_table(RunFiles& files, const TextIn& in);
 
 // Refills the buffer so that at least `want` bytes are in hand where the file
 // has them; returns the number of bytes in hand.
@@ -197,8 +225,7 @@ inline std::string_view name_of(const TextOut& out) { return {out.name, static_c
 
 // Writes every open TextOut's buffer to its file (before the run ends).
 void flush_all();
-// Flushes and closes every open file and forgets the input table (the end of
-// an in-process run).
+// Flushes and closes every open file (the end of an in-process run).
 void close_all();
 
 // The command line's files, named in UTF-8. On Windows the path goes to the
@@ -208,10 +235,12 @@ void close_all();
 // missing file, or one that cannot be opened for reading, ends the run with
 // the I/O error; nothing is created.
 void open_in_path(TextIn& in, std::string_view path);
-// Places every file that open_in and open_out open by a relative name in
-// `folder`; on Windows such a name stays in the ANSI code page, as without a
-// folder. An empty folder is the working folder again.
-void set_output_folder(std::string_view folder);
+// Places every file that open_in and open_out open by a relative name, while
+// `files` is in use, in `folder`; on Windows such a name stays in the ANSI
+// code page, as without a folder. An empty folder is the working folder
+// again. Ends the run for a folder with a NUL in it (or, on Windows, one that
+// is not UTF-8).
+void set_output_folder(RunFiles& files, std::string_view folder);
 // Makes the folder, and the folders above it, where they are missing.
 // Returns whether it is a folder then.
 bool make_folder(std::string_view folder);

@@ -13,6 +13,8 @@ namespace {
 using Kind = MemoryNode::Kind;
 using Hold = LockGuard;
 
+// The files in memory in use. Process-wide: they stand in for the disk for
+// every run of the process, switched between runs, never during one.
 MemoryFiles* switched_on = nullptr;
 
 // The system's limits: a part of a name, and the links followed in one

@@ -23,12 +23,12 @@ namespace velmaro {
 
 namespace {
 
-// The output folder (UTF-8) that files opened by a relative name are placed
-// in; empty: the working folder.
-std::string output_folder;
-#ifdef _WIN32
-std::wstring output_folder_wide;
-#endif
+// The run's files in use. Process-wide, one pointer: open_in and open_out
+// are called deep in the analysis, which does not carry the run; only one
+// run at a time uses the file layer, on the main thread.
+RunFiles* in_use = nullptr;
+// The files while no run has put its own in use.
+const RunFiles none;
 
 bool is_absolute(const char* name) {
 #ifdef _WIN32
@@ -40,8 +40,13 @@ bool is_absolute(const char* name) {
 
 }  // namespace
 
+FilesInUse::FilesInUse(RunFiles& files) : before_(in_use) { in_use = &files; }
+FilesInUse::~FilesInUse() { in_use = before_; }
+
+const RunFiles& files_in_use() { return in_use != nullptr ? *in_use : none; }
+
 bool in_folder(const char* name) {
-  return !output_folder.empty() && name[0] != '\0' && !is_absolute(name);
+  return !files_in_use().output_folder.empty() && name[0] != '\0' && !is_absolute(name);
 }
 
 #ifdef _WIN32
@@ -56,13 +61,13 @@ std::wstring wide_of(std::string_view text, unsigned code_page) {
 }
 
 std::wstring placed(const char* name) {
-  std::wstring path = output_folder_wide;
+  std::wstring path = files_in_use().output_folder_wide;
   if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
   return path + wide_of(name, CP_ACP);
 }
 #else
 std::string placed(const char* name) {
-  std::string path = output_folder;
+  std::string path = files_in_use().output_folder;
   if (path.back() != '/') path += '/';
   return path + name;
 }
@@ -71,14 +76,14 @@ std::string placed(const char* name) {
 std::string shown_path(std::string_view name) {
   const std::string text(name);
   if (!in_folder(text.c_str())) return text;
-  std::string path = output_folder;
+  std::string path = files_in_use().output_folder;
   if (path.back() != '/' && path.back() != '\\') path += '/';
   return path + text;
 }
 
 std::string memory_path(const char* name) {
   if (!in_folder(name)) return name;
-  std::string path = output_folder;
+  std::string path = files_in_use().output_folder;
   if (path.back() != '/' && path.back() != '\\') path += '/';
   return path + name;
 }
@@ -92,13 +97,13 @@ SysName sys_name(std::string_view name) {
   return s;
 }
 
-void set_output_folder(std::string_view folder) {
+void set_output_folder(RunFiles& files, std::string_view folder) {
   if (folder.find('\0') != std::string_view::npos) fail(IoError::nul_in_name, folder);
 #ifdef _WIN32
-  output_folder_wide = wide_of(folder, CP_UTF8);
-  if (output_folder_wide.empty() && !folder.empty()) fail(IoError::open_failed, folder);
+  files.output_folder_wide = wide_of(folder, CP_UTF8);
+  if (files.output_folder_wide.empty() && !folder.empty()) fail(IoError::open_failed, folder);
 #endif
-  output_folder = std::string(folder);
+  files.output_folder = std::string(folder);
 }
 
 bool make_folder(std::string_view folder) {

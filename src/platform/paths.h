@@ -1,7 +1,7 @@
 // The file layer's names: the output folder that files opened by a relative
-// name are placed in, a name as the system takes it, and a file's path as
-// messages show it. Only the file layer's own parts (platform/files.h) use
-// them.
+// name are placed in (that of the run's files in use), a name as the system
+// takes it, and a file's path as messages show it. Only the file layer's own
+// parts (platform/files.h) use them.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,10 @@
 #include "platform/files.h"
 
 namespace velmaro {
+
+// The run's files in use (FilesInUse); with none, files that stay in the
+// working folder and no input table.
+const RunFiles& files_in_use();
 
 // Whether a name given to open_in or open_out goes into the output folder.
 // An empty name stays empty, so that it fails to open as before.

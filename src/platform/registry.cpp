@@ -3,17 +3,19 @@
 // is waited for, and the flush and close of them all at the end of a run.
 #include "platform/registry.h"
 
+#include "platform/paths.h"
 #include "platform/syscalls.h"
 
 namespace velmaro {
 
 namespace {
 
-// The open files; a free slot is null.
+// The open files; a free slot is null. Process-wide: a run's end (end_run,
+// which has no run in hand) flushes and closes every file the process has
+// open, and no file is opened for writing twice whichever run opened it.
 constexpr int max_open = 16;  // the message of enlist says so
 TextIn* open_ins[max_open];
 TextOut* open_outs[max_open];
-FileId input_table;
 
 // Lists f among the open files (once, however often it is opened). A full
 // list is a fault of the program, which never keeps that many files open:
@@ -47,7 +49,7 @@ void delist(TextOut& out) { delist(open_outs, &out); }
 
 bool refused_for_writing(const FileId& id, IoError& why) {
   if (!id.valid) return false;
-  if (same_file(id, input_table)) {
+  if (same_file(id, files_in_use().input_table)) {
     why = IoError::is_input_table;
     return true;
   }
@@ -64,7 +66,7 @@ bool refused_for_writing(const FileId& id, IoError& why) {
   return false;
 }
 
-void mark_input_table(const TextIn& in) { input_table = in.id; }
+void mark_input_table(RunFiles& files, const TextIn& in) { files.input_table = in.id; }
 
 void flush_console_outs() {
   for (TextOut* out : open_outs)
@@ -91,7 +93,6 @@ void close_all() {
       in->fd = -1;
       in = nullptr;
     }
-  input_table = {};
 }
 
 }  // namespace velmaro

@@ -27,23 +27,18 @@ namespace velmaro {
 // Both functions read at most median_capacity values: the robust analysis
 // never hands over a longer list, and the work lists hold no more. Values
 // past the first median_capacity are not read, and n is taken as
-// median_capacity. A count below 1 gives NaN. The work lists are static, one
-// pair a thread (thread_local): the bootstrap's workers run the robust
-// analysis side by side, each with its own lists.
+// median_capacity. A count below 1 gives NaN. The work lists are the
+// caller's (MedianWork): the bootstrap's workers run the robust analysis side
+// by side, each with its own lists.
 
 namespace {
 
-// The insertion's work list, slots 1 to median_capacity; slot 0 is a spare
-// that keeps the slot numbers 1-based.
-thread_local float ws[median_capacity + 1];
-
-// The selection's keys, one a value. Bits from the top:
+// The selection's keys (MedianWork::keys), one a value. Bits from the top:
 //   19 bits  run number: runs of values and the NaNs between them, in the
 //            order the insertion leaves them;
 //   32 bits  the value, ordered like the comparison (-0 taken as +0; 0 for
 //            a NaN, which is a run of its own);
 //   13 bits  index_mask minus the value's index: the later value first.
-thread_local std::uint64_t keys[median_capacity];
 
 constexpr int index_bits = 13;
 constexpr int value_bits = 32;
@@ -69,7 +64,7 @@ float value_of(const float* array, std::uint64_t key) {
 
 }  // namespace
 
-float median(const float* array, int n) {
+float median(const float* array, int n, MedianWork& work) {
   // 1. no values: not a number; at most median_capacity values are read.
   if (n < 1) {
     return std::numeric_limits<float>::quiet_NaN();
@@ -86,13 +81,14 @@ float median(const float* array, int n) {
     return b > a ? 0.5f * (a + b) : 0.5f * (b + a);
   }
   if (n <= insertion_limit) {
-    return median_by_insertion(array, n);
+    return median_by_insertion(array, n, work);
   }
 
   // 3. one key a value, in input order. nans counts the NaNs before value i.
   //    With h = 2 * nans for a value and 2 * nans + 1 for a NaN, the
   //    insertion's list runs from the highest h down, so the run number is
   //    2 * n - h (between 1 and 2 * n).
+  std::uint64_t* const keys = work.keys;
   int nans = 0;
   for (int i = 0; i < n; ++i) {
     const float x = array[i];
@@ -124,7 +120,7 @@ float median(const float* array, int n) {
   return 0.5f * (lower + upper);
 }
 
-float median_by_insertion(const float* array, int n) {
+float median_by_insertion(const float* array, int n, MedianWork& work) {
   // 1. no values: not a number; at most median_capacity values are read.
   if (n < 1) {
     return std::numeric_limits<float>::quiet_NaN();
@@ -132,6 +128,7 @@ float median_by_insertion(const float* array, int n) {
   n = std::min(n, median_capacity);
 
   // 2. the first value into slot 1.
+  float* const ws = work.ws;
   ws[1] = array[0];
 
   // 3. value i goes in front of the first slot that it does not exceed, or

@@ -185,7 +185,7 @@ float analytical_start(const Design& d, const Anova& r, RobustWork& w) {
     for (int j = 1; j <= d.nbatch; ++j)
       for (int k = 1; k <= d.nreps; ++k) w.ws[++l] = std::fabs(d.data[i][j][k] - r.batch[i][j]);
   }
-  float as = median(w.ws + 1, l);
+  float as = median(w.ws + 1, l, w.median);
   if (as <= 0.0f) as = std::sqrt(r.mse);
   return as;
 }
@@ -202,11 +202,11 @@ float sampling_start(const Design& d, Anova& r, RobustWork& w) {
   const int nlabs = d.nlabs, nbatch = d.nbatch;
   for (int i = 1; i <= nlabs; ++i) {
     for (int j = 1; j <= nbatch; ++j) w.ws[j] = r.batch[i][j];
-    r.labs[i] = median(w.ws + 1, nbatch);
+    r.labs[i] = median(w.ws + 1, nbatch, w.median);
   }
   for (int i = 1; i <= nlabs; ++i)
     for (int j = 1; j <= nbatch; ++j) w.ws[(i - 1) * nbatch + j] = std::fabs(r.batch[i][j] - r.labs[i]);
-  float as = 1.483f * median(w.ws + 1, nlabs * nbatch);
+  float as = 1.483f * median(w.ws + 1, nlabs * nbatch, w.median);
   if (as <= 0.0f) as = std::sqrt(r.msb / static_cast<float>(d.nreps));
   return as;
 }
@@ -220,9 +220,9 @@ LevelFactors sampling_factors(const Design& d) {
 
 float geochemical_start(const Design& d, Anova& r, RobustWork& w) {
   const int nlabs = d.nlabs;
-  r.am = median(r.labs + 1, nlabs);
+  r.am = median(r.labs + 1, nlabs, w.median);
   for (int i = 1; i <= nlabs; ++i) w.ws[i] = std::fabs(r.labs[i] - r.am);
-  float as = 1.483f * median(w.ws + 1, nlabs);
+  float as = 1.483f * median(w.ws + 1, nlabs, w.median);
   if (as <= 0.0f) as = std::sqrt(r.msl / static_cast<float>(d.nbatch * d.nreps));
   return as;
 }

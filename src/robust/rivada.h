@@ -30,6 +30,7 @@ struct RobustWork {
   float wbatch[mlabs + 1][mbatch + 1];          // sums per sample; winsorised sample residuals
   float wlab[mlabs + 1];                        // sums per site; winsorised site residuals
   float ws[median_capacity + 1];                // lists handed to median
+  MedianWork median;                            // median's own work lists
   // The states of the level in hand: its scale and all its centres.
   float state_scale[remembered_states + 1];
   float state_centres[remembered_states + 1][mlabs * mbatch];

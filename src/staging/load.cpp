@@ -70,16 +70,16 @@ bool format_block(const MeasurementTable& t, int j, int first, int last, char* t
 
 // Takes the lines of sites first..last at once when they hold exactly the
 // text written for them, from column j of `written` (formatted before in
-// `preformatted` when given); returns whether it did (see take_written_site).
+// `preformatted` when given, else here into `block`); returns whether it did
+// (see take_written_site).
 bool take_written_sites(TextIn& in, const MeasurementTable& written, const WrittenLines* preformatted, int j,
-                        int first, int last, SiteValues* sites) {
+                        int first, int last, SiteValues* sites, char* block) {
   const auto lines = static_cast<std::size_t>(last - first + 1);
   const char* text;
   if (preformatted != nullptr) {
     if (!preformatted->plain[(first - 1) / site_block]) return false;
     text = preformatted->text + static_cast<std::size_t>(first - 1) * written_line_width;
   } else {
-    static char block[site_block * written_line_width];
     if (!format_block(written, j, first, last, block)) return false;
     text = block;
   }
@@ -133,10 +133,10 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
     const int last = std::min(first + site_block - 1, d.nlabs);
     const bool values_taken =
         written.values != nullptr &&
-        take_written_sites(anov, *written.values, written.preformatted[0], j, first, last, d.data);
+        take_written_sites(anov, *written.values, written.preformatted[0], j, first, last, d.data, l.block);
     const bool logs_taken =
         written.logs != nullptr &&
-        take_written_sites(anovln, *written.logs, written.preformatted[1], j, first, last, d.dataln);
+        take_written_sites(anovln, *written.logs, written.preformatted[1], j, first, last, d.dataln, l.block);
     if (values_taken && logs_taken) continue;
     for (int i = first; i <= last; ++i) {
       l.file = &anov;

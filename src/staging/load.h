@@ -14,20 +14,23 @@ namespace velmaro {
 // stopped if it did. Reading a variable has no other effect, so the next
 // variable can be read while this one is analysed and reported; a stop is
 // reported when the run reaches the step that met it.
-struct Loaded {
-  enum class Stop { none, name, values };
-  char field[field_length];
-  Stop stop = Stop::none;
-  const TextIn* file = nullptr;  // the work file where it stopped
-  ReadResult result;             // how the value read stopped
-};
-
 // Sites whose lines are compared at once when they are taken as written
 // (below): their text fits the reader's buffer.
 constexpr int site_block = 512;
 constexpr int site_blocks = (nd + site_block - 1) / site_block;
 // A value line as written, with its CR LF.
 constexpr int written_line_width = value_line_width + 2;
+
+struct Loaded {
+  enum class Stop { none, name, values };
+  char field[field_length];
+  Stop stop = Stop::none;
+  const TextIn* file = nullptr;  // the work file where it stopped
+  ReadResult result;             // how the value read stopped
+  // Work space of the reading: a block of sites' lines as written, formatted
+  // for the comparison when they were not formatted before.
+  char block[site_block * written_line_width];
+};
 
 // The value lines of one variable in one work file as the first phase wrote
 // them, formatted again before the reading: every site's line, and for

@@ -75,12 +75,7 @@ std::size_t middle_cut(std::string_view t) {
   return i + 1;
 }
 
-// Data of fewer bytes is read on one thread.
-std::size_t two_part_size = 1 << 20;
-
 }  // namespace
-
-void set_two_part_size(std::size_t bytes) { two_part_size = bytes; }
 
 bool plain_cell(std::string_view t, char decimal, float& value) {
   const char* p = t.data();
@@ -105,7 +100,8 @@ bool plain_cell(std::string_view t, char decimal, float& value) {
 }
 
 
-void read_rows(std::string_view data, long first_line, const RowPlan& plan, RowPart (&parts)[2]) {
+void read_rows(std::string_view data, long first_line, const RowPlan& plan, std::size_t two_part_size,
+               RowPart (&parts)[2]) {
   int nparts = 1;
   const std::size_t cut = data.size() >= two_part_size ? middle_cut(data) : 0;
   parts[0].first_line = first_line;

@@ -34,7 +34,7 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   // 8. Every data row: its site (sample, analysis) and its candidates'
   //    values. A large table of no quotes is read in two parts at once.
   RowPart parts[2];
-  read_rows(shape.data, shape.data_line, plan, parts);
+  read_rows(shape.data, shape.data_line, plan, choice.two_part_size, parts);
   if (parts[0].unclosed) {
     out.line = parts[0].unclosed_line;
     return fail_with(out, TableFault::unclosed_quote);

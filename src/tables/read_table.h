@@ -51,6 +51,9 @@ struct TableChoices {
   char separator = 0;
   char decimal = 0;
   std::string missing;  // a cell of this text (and an empty cell) holds no value
+  // Data rows of at least this many bytes are read in two parts at once
+  // (1 MiB); tests lower it, or raise it beyond every table.
+  std::size_t two_part_size = std::size_t{1} << 20;
 };
 
 // A value that the table does not hold: an empty cell, a cell of the
@@ -189,10 +192,6 @@ struct TableRead {
 // quote in them are read in two parts at once, the second on the second
 // thread; the result is the one reading of a single part gives.
 void read_table(std::string_view bytes, const TableChoices& choices, TableRead& out);
-
-// Data rows of at least this many bytes are read in two parts (1 MiB);
-// tests lower it, or raise it beyond every table.
-void set_two_part_size(std::size_t bytes);
 
 // Whether a title names the site, sample or analysis column, compared in
 // any case with _ - . as blanks:

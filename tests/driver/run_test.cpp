@@ -156,5 +156,74 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
   }
 }
 
+// How a table ended, as analyse_table gives it: the status and the message,
+// with nothing written on standard error by the table's run itself. The
+// dialogue around it (run) writes an error's message there and ends with the
+// same status; a refusal's reason it leaves on the console, where the checks
+// showed it. The messages are the table of texts' and the I/O error's words.
+TEST(Run, TableEndsWithItsStatusAndMessageAndTheDialogueWritesAnError) {
+  struct Case {
+    const char* what;
+    std::string table;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a clean table", table(), 0, ""},
+      {"a line too many", table() + "1,2,3,4,5,31,S31\r\n", 3,
+       "THE NUMBER OF LINES IN THE INPUT FILE IS NOT A MULTIPLE OF 4"},
+      {"a site whose identifiers differ", table_with(103, "1,2,3,4,5,99,S25"), 3,
+       "   PLEASE CHECK THE SAMPLE:    26  OF INPUT FILE"},
+      {"a bad number", table_with(110, "1,2,3,4x,5,28,S28"), 1,
+       "Error: cannot read a number from file \"t.csv\", line 111, item 4: \"4x\"\r\n"},
+  };
+  const fs::path base = fs::temp_directory_path() / ("velmaro-end-test-" + std::to_string(std::random_device{}()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(base);
+    fs::create_directories(base);
+    { std::ofstream(base / "t.csv", std::ios::binary) << c.table; }
+    const fs::path home = fs::current_path();
+    fs::current_path(base);
+    // The table's run alone, as the dialogue starts it after its questions.
+    static const char enter[] = "\n";
+    run_data.console_source = {enter, 1};
+    RunEnd end;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+      run_data.files = {};
+      const FilesInUse files(run_data.files);
+      open_console(run_data.console, run_data.console_source);
+      open_in(run_data.input, "t.csv");
+      run_data.cf = 2.0f;
+      run_data.cl = 95.0f;
+      fp_clear();
+      end = analyse_table(run_data);
+      close_all();
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    run_data.console_source = {};
+    fs::current_path(home);
+    EXPECT_EQ(end.status, c.status);
+    EXPECT_EQ(end.message, c.message);
+    EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+    // The whole dialogue.
+    const Outcome o = run_in(base / "dialogue", WorkerThreads::second_thread, c.table, true);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err.find("Error") != std::string::npos, c.status == 1) << o.err;
+    if (c.status == 1) {
+      // Without its line end: the capture of standard error in a test takes
+      // line ends apart on Windows.
+      EXPECT_NE(o.err.find(c.message.substr(0, c.message.size() - 2)), std::string::npos) << o.err;
+    }
+    if (c.status == 3) {
+      EXPECT_NE(o.out.find(c.message), std::string::npos);
+    }
+  }
+  fs::remove_all(base);
+}
+
 }  // namespace
 }  // namespace velmaro

@@ -38,13 +38,13 @@ TEST(ReadFreeOrFail, EndsTheRunWithTheIoError) {
     Source src(c.text);
     float v[2];
     int status = 0;
-    testing::internal::CaptureStderr();
+    std::string message;
     try {
       read_free_or_fail(*src.in, v, c.n);
     } catch (const RunEnded& e) {
       status = e.status;
+      message = e.message;
     }
-    const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_NE(message.find("values.txt"), std::string::npos) << message;
     EXPECT_NE(message.find(c.said), std::string::npos) << message;

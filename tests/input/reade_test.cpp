@@ -105,13 +105,15 @@ class ReadeSplit : public ::testing::Test {
     Reading r;
     fp_clear();
     testing::internal::CaptureStderr();
+    std::string ended;  // the message of the run's end
     try {
       reade(a, aln, room, nsample, ncol, input, console, &r.refusal, middle);
     } catch (const RunEnded& e) {
       r.status = e.status;
+      ended = e.message;
     }
     r.flags = fp_flags();
-    r.message = testing::internal::GetCapturedStderr();
+    r.message = testing::internal::GetCapturedStderr() + ended;
     r.line_after = input.line;
     close_all();
     // A run that ended at a failed read leaves the values unfinished.

@@ -196,13 +196,13 @@ TEST(Reade, EmptyValueEndsTheRunAtItsLineAndItem) {
     SCOPED_TRACE(c.what);
     Fixture& f = fixture(c.lines, "\n");
     int status = -1;
-    testing::internal::CaptureStderr();
+    std::string message;
     try {
       reade(a, aln, room, 1, 2, f.input, f.console);
     } catch (const RunEnded& e) {
       status = e.status;
+      message = e.message;
     }
-    const std::string message = testing::internal::GetCapturedStderr();
     close_all();
     if (c.where == nullptr) {
       EXPECT_EQ(status, -1);

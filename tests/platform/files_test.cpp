@@ -133,7 +133,8 @@ TEST(TextIn, CountLinesFollowsTheLineRules) {
   }
 }
 
-// A scratch folder for the file tests; the run's ends become exceptions.
+// A scratch folder for the file tests, with run files of their own in use;
+// the run's ends become exceptions.
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -148,7 +149,6 @@ class FilesTest : public ::testing::Test {
   void TearDown() override {
     namespace fs = std::filesystem;
     close_all();
-    set_output_folder({});
     fs::current_path(fs::temp_directory_path());
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -163,16 +163,20 @@ class FilesTest : public ::testing::Test {
     std::ofstream(name, std::ios::binary) << text;
   }
   // The status of the run's end that `body` leads to, or -1 when it returns.
+  // With `message`, the message of that end there.
   template <class Body>
-  static int end_status(Body body) {
+  static int end_status(Body body, std::string* message = nullptr) {
     try {
       body();
     } catch (const RunEnded& e) {
+      if (message != nullptr) *message = e.message;
       return e.status;
     }
     return -1;
   }
   std::filesystem::path dir_;
+  RunFiles files_;
+  FilesInUse in_use_{files_};
 };
 
 // The mark of count_lines: the first line that begins at the byte `from` or
@@ -359,10 +363,10 @@ TEST_F(FilesTest, RefusedOpensEndTheRunWithStatusOne) {
   static TextIn in;
   static TextOut out;
   static TextOut second;
-  // Every refusal ends the run, which forgets the input table: open it anew.
-  const auto open_table = [] {
+  // Every refusal ends the run, which closes the input table: open it anew.
+  const auto open_table = [this] {
     open_in(in, "table.csv");
-    mark_input_table(in);
+    mark_input_table(files_, in);
   };
 
   struct Case {
@@ -438,9 +442,8 @@ TEST_F(FilesTest, ASeventeenthOpenFileEndsTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (int k = 0; k < 16; ++k) c.open(k);
-    testing::internal::CaptureStderr();
-    const int status = end_status([&] { c.open(16); });
-    const std::string said = testing::internal::GetCapturedStderr();
+    std::string said;
+    const int status = end_status([&] { c.open(16); }, &said);
     EXPECT_EQ(status, 1);
     EXPECT_NE(said.find("internal error: more than 16 files are open at once"), std::string::npos) << said;
     EXPECT_NE(said.find(c.seventeenth), std::string::npos) << said;
@@ -453,7 +456,7 @@ TEST_F(FilesTest, ASeventeenthOpenFileEndsTheRun) {
 TEST_F(FilesTest, OutputFolderHoldsFilesOpenedByRelativeNames) {
   namespace fs = std::filesystem;
   ASSERT_TRUE(make_folder("lead-results/deeper"));
-  set_output_folder("lead-results/deeper");
+  set_output_folder(files_, "lead-results/deeper");
   static TextOut out;
   static TextIn in;
   // Written there, and read back from there, by the same relative name.
@@ -469,7 +472,7 @@ TEST_F(FilesTest, OutputFolderHoldsFilesOpenedByRelativeNames) {
   EXPECT_EQ(std::string(field, 2), "Cu");
   close_in(in);
   // A folder given with its separator: no second one.
-  set_output_folder("lead-results/");
+  set_output_folder(files_, "lead-results/");
   open_out(out, "resultsX.txt");
   close_out(out);
   EXPECT_TRUE(fs::exists("lead-results/resultsX.txt"));
@@ -486,10 +489,49 @@ TEST_F(FilesTest, OutputFolderHoldsFilesOpenedByRelativeNames) {
   // An empty name still fails, as without a folder.
   EXPECT_EQ(end_status([&] { open_out(out, ""); }), 1);
   // No folder: the working folder again.
-  set_output_folder({});
+  set_output_folder(files_, {});
   open_out(out, "resultsX.txt");
   close_out(out);
   EXPECT_TRUE(fs::exists("resultsX.txt"));
+}
+
+// The folder and the input table are those of the run's files in use: a
+// second run's files, put in use inside the first's, place files in their
+// own folder and refuse only their own input table, and the first's are in
+// use again after.
+TEST_F(FilesTest, RunFilesInUseDecideTheFolderAndTheInputTable) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(make_folder("first"));
+  ASSERT_TRUE(make_folder("second"));
+  write("table.csv", "Cu,Site,\r\n");
+  static TextIn in;
+  static TextOut out;
+  set_output_folder(files_, "first");
+  open_in_path(in, "table.csv");
+  mark_input_table(files_, in);
+  close_in(in);
+  {
+    RunFiles other;
+    const FilesInUse in_use(other);
+    set_output_folder(other, "second");
+    open_out(out, "resultsX.txt");
+    close_out(out);
+    // Not this run's input table: taken for writing (in the second folder).
+    open_out(out, "table.csv");
+    close_out(out);
+  }
+  EXPECT_TRUE(fs::exists("second/resultsX.txt"));
+  EXPECT_TRUE(fs::exists("second/table.csv"));
+  EXPECT_FALSE(fs::exists("first/resultsX.txt"));
+  open_out(out, "resultsX.txt");
+  close_out(out);
+  EXPECT_TRUE(fs::exists("first/resultsX.txt"));
+  // The first run's input table, in the working folder again.
+  set_output_folder(files_, {});
+  std::string said;
+  EXPECT_EQ(end_status([&] { open_out(out, "table.csv"); }, &said), 1);
+  EXPECT_NE(said.find("it is the input table"), std::string::npos) << said;
+  EXPECT_EQ(content("table.csv"), "Cu,Site,\r\n");
 }
 
 TEST_F(FilesTest, InputTableByUtf8PathIsRefusedForWritingInTheFolder) {
@@ -501,13 +543,13 @@ TEST_F(FilesTest, InputTableByUtf8PathIsRefusedForWritingInTheFolder) {
   static TextIn in;
   static TextOut out;
   open_in_path(in, folder + "/table.csv");
-  mark_input_table(in);
+  mark_input_table(files_, in);
   EXPECT_EQ(name_of(in), folder + "/table.csv");
   char field[8];
   ASSERT_TRUE(read_text(in, field, 8));
   EXPECT_EQ(std::string(field, 8), "Cu,Site,");
   // The same file reached through the output folder is the input table.
-  set_output_folder(folder);
+  set_output_folder(files_, folder);
   EXPECT_EQ(end_status([&] { open_out(out, "table.csv"); }), 1);
   std::ifstream f(fs::u8path(folder + "/table.csv"), std::ios::binary);
   std::stringstream kept;

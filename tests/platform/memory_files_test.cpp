@@ -51,14 +51,6 @@ fs::path scratch(const char* what) {
          (std::string("velmaro-memory-") + what + "-" + std::to_string(::getpid()));
 }
 
-// Switches the memory files on for a scope, and off again however it ends.
-struct MemoryOn {
-  explicit MemoryOn(MemoryFiles& m) { use_memory_files(&m); }
-  ~MemoryOn() { use_memory_files(nullptr); }
-  MemoryOn(const MemoryOn&) = delete;
-  MemoryOn& operator=(const MemoryOn&) = delete;
-};
-
 // The same folder on disk and in memory: a file, a folder with a file in
 // it, a link to the file, a link into the folder, a dangling link and a link
 // to itself.
@@ -223,7 +215,7 @@ TEST(MemoryFiles, ShortReadsGiveTheLinesOfOneRead) {
       SCOPED_TRACE(t + " read " + std::to_string(limit) + " at a time");
       put_memory_file(m, "t.csv", t);
       m.read_limit = limit;
-      const MemoryOn on(m);
+      const MemoryFilesOn on(m);
       open_in(in, "t.csv");
       skip_byte_order_mark(in);
       std::string got;
@@ -236,7 +228,7 @@ TEST(MemoryFiles, ShortReadsGiveTheLinesOfOneRead) {
   }
   put_memory_file(m, "t.csv", "first line\r\nsecond\n");
   m.read_limit = 3;
-  const MemoryOn on(m);
+  const MemoryFilesOn on(m);
   open_in(in, "t.csv");
   EXPECT_TRUE(take_lines_if(in, "first line\r\n", 12, 1));
   EXPECT_TRUE(take_line_if(in, "second", 6));
@@ -473,7 +465,7 @@ Outcome in_memory(const Case& c) {
   for (const auto& [link, target] : c.links) put_memory_link(m, link, target);
   Outcome o;
   {
-    const MemoryOn on(m);
+    const MemoryFilesOn on(m);
     run_case(c, o);
   }
   walk_memory(m, "", o);

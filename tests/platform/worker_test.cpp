@@ -86,14 +86,14 @@ TEST(Worker, ANinthTaskAtOnceEndsTheRun) {
   Worker workers[9];
   bool ran[9] = {};
   for (int w = 0; w < 8; ++w) workers[w].start([&ran, w] { ran[w] = true; });
-  testing::internal::CaptureStderr();
   int status = -1;
+  std::string said;
   try {
     workers[8].start([&ran] { ran[8] = true; });
   } catch (const RunEnded& e) {
     status = e.status;
+    said = e.message;
   }
-  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_NE(said.find("internal error: more than 8 workers have a task at once"), std::string::npos) << said;
   for (int w = 0; w < 8; ++w) EXPECT_TRUE(ran[w]) << w;

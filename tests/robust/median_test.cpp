@@ -20,6 +20,10 @@ namespace {
 // insertion: slot by slot, a new value goes in front of the first slot that
 // it does not exceed.
 
+// The work lists of both functions: scratch, which no call leaves anything
+// in for the next.
+MedianWork work;
+
 const float inf = std::numeric_limits<float>::infinity();
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float big = std::numeric_limits<float>::max();
@@ -61,8 +65,8 @@ void expect_median(const std::vector<float>& values, float expected) {
   std::vector<float> list = values;
   const int n = static_cast<int>(list.size());
   SCOPED_TRACE("n = " + std::to_string(n));
-  expect_bits(expected, median_by_insertion(list.data(), n));
-  expect_bits(expected, median(list.data(), n));
+  expect_bits(expected, median_by_insertion(list.data(), n, work));
+  expect_bits(expected, median(list.data(), n, work));
   EXPECT_TRUE(same_list(values, list)) << "the list was changed";
 }
 
@@ -128,10 +132,10 @@ TEST(Median, LongListsGiveTheSameMiddle) {
 }
 
 TEST(Median, NoValuesGiveNaN) {
-  EXPECT_TRUE(std::isnan(median(nullptr, 0)));
-  EXPECT_TRUE(std::isnan(median_by_insertion(nullptr, 0)));
-  EXPECT_TRUE(std::isnan(median(nullptr, -1)));
-  EXPECT_TRUE(std::isnan(median_by_insertion(nullptr, -1)));
+  EXPECT_TRUE(std::isnan(median(nullptr, 0, work)));
+  EXPECT_TRUE(std::isnan(median_by_insertion(nullptr, 0, work)));
+  EXPECT_TRUE(std::isnan(median(nullptr, -1, work)));
+  EXPECT_TRUE(std::isnan(median_by_insertion(nullptr, -1, work)));
 }
 
 TEST(Median, EqualValueGoesInFront) {
@@ -214,8 +218,8 @@ TEST(Median, ReadsNoMoreThanCapacity) {
   }
   list.insert(list.end(), {1e9f, 1e9f, 1e9f});
   const int n = static_cast<int>(list.size());
-  expect_bits(4000.5f, median(list.data(), n));
-  expect_bits(4000.5f, median_by_insertion(list.data(), n));
+  expect_bits(4000.5f, median(list.data(), n, work));
+  expect_bits(4000.5f, median_by_insertion(list.data(), n, work));
 }
 
 // Random lists of the kinds that make ties and NaN runs likely.
@@ -296,8 +300,8 @@ TEST(Median, SelectionMatchesInsertionOnRandomLists) {
         x = draw(rng, p);
       }
       const std::vector<float> before = list;
-      const float expected = median_by_insertion(list.data(), n);
-      const float actual = median(list.data(), n);
+      const float expected = median_by_insertion(list.data(), n, work);
+      const float actual = median(list.data(), n, work);
       const bool same = std::isnan(expected) ? std::isnan(actual)
                                              : bits_of(expected) == bits_of(actual);
       ASSERT_TRUE(same) << "list " << k << ", n = " << n << ": expected " << hex(expected)

@@ -375,11 +375,13 @@ TEST(ReadTable, TwoPartsReadAsOne) {
     SCOPED_TRACE(k);
     TableRead one;
     TableRead two;
-    set_two_part_size(std::numeric_limits<std::size_t>::max());
-    read_table(tables[k], {}, one);
+    TableChoices whole;
+    whole.two_part_size = std::numeric_limits<std::size_t>::max();
+    read_table(tables[k], whole, one);
     for (const std::size_t size : {std::size_t(1), std::size_t(200)}) {
-      set_two_part_size(size);
-      read_table(tables[k], {}, two);
+      TableChoices halves;
+      halves.two_part_size = size;
+      read_table(tables[k], halves, two);
       EXPECT_EQ(two.fault, one.fault);
       EXPECT_EQ(two.names, one.names);
       EXPECT_EQ(two.sites, one.sites);
@@ -399,7 +401,6 @@ TEST(ReadTable, TwoPartsReadAsOne) {
           }
     }
   }
-  set_two_part_size(std::size_t(1) << 20);
 }
 
 TEST(CellValue, HeaderExamples) {
