@@ -2,7 +2,7 @@
 // scope and puts it back however the scope ends (a failed ASSERT returns
 // early, a RunEnded passes through), so that no test leaves a switch set for
 // the tests after it:
-//   { const WorkerMode threads(WorkerThreads::in_place); ... }
+//   { const Workers one(run_data.pool, 1); ... }
 #pragma once
 
 #include <cstddef>
@@ -17,16 +17,17 @@
 
 namespace velmaro {
 
-// How the workers run their tasks; as before after.
-class WorkerMode {
+// The workers of a pool (1: every task in place); as before after.
+class Workers {
  public:
-  explicit WorkerMode(WorkerThreads mode) : before_(worker_threads()) { set_worker_threads(mode); }
-  ~WorkerMode() { set_worker_threads(before_); }
-  WorkerMode(const WorkerMode&) = delete;
-  WorkerMode& operator=(const WorkerMode&) = delete;
+  Workers(WorkerPool& pool, int workers) : pool_(pool), before_(pool.workers()) { pool.set_workers(workers); }
+  ~Workers() { pool_.set_workers(before_); }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
 
  private:
-  WorkerThreads before_;
+  WorkerPool& pool_;
+  int before_;
 };
 
 // The folder of the files opened by a relative name; the working folder

@@ -239,7 +239,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     const FileId table_id = r.input.id;
     summary.table_bytes = size_of(r.input);
     read_all(r.input, bytes);
-    read_table(bytes, o.choices, read);
+    read_table(bytes, o.choices, read, &r.pool);
     bytes.clear();
     bytes.shrink_to_fit();
     read_refused = read.fault != TableFault::none;
@@ -268,7 +268,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     for (const std::string& name : read.names) r.analytical_sd.push_back(analytical_sd_of(o, name));
     if (o.bootstrap > 0)
       boot = std::make_unique<TableBootstrap>(
-          o.bootstrap, o.seed, o.cf, static_cast<double>(o.cl), workers,
+          o.bootstrap, o.seed, o.cf, static_cast<double>(o.cl), r.pool,
           [&](int variable, int done, int total) {
             const VariableResult& v = summary.results[static_cast<std::size_t>(variable)];
             progress(variable, without_trailing_blanks(v.field, field_length), done, total);
@@ -336,18 +336,17 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
       // reported here; each table starts with none.
       const Options& o = parsed.options;
       // One worker a processor the run may use, unless --threads says
-      // otherwise; with one, the tasks of the main run's second thread are
-      // done in place too.
+      // otherwise; with one, every task of the run is done in place.
       const int workers =
           o.threads > 0 ? o.threads : static_cast<int>(std::min<unsigned>(usable_cores(), max_threads));
-      const WorkerThreads mode = worker_threads();
-      if (workers == 1) set_worker_threads(WorkerThreads::in_place);
+      const int before = r.pool.workers();
+      r.pool.set_workers(workers);
       for (const std::string& table : o.tables) {
         fp_clear();
         const std::string folder = output_folder(table, o.output, o.tables.size());
         status = std::max(status, analyse_one(r, o, workers, table, folder));
       }
-      set_worker_threads(mode);
+      r.pool.set_workers(before);
       fp_clear();
       break;
     }

@@ -12,6 +12,7 @@
 #include "input/table.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/worker.h"
 #include "driver/design_loop.h"
 #include "driver/variable_loop.h"
 #include "staging/workfiles.h"
@@ -30,6 +31,10 @@ struct NameLine {
 // Everything a run hands from one step to the next. Large: it lives in
 // static storage.
 struct Run {
+  // The run's workers: the dialogue takes one a processor the run may use,
+  // the command line as many as --threads says (or the same); with one,
+  // every task runs in place.
+  WorkerPool pool;
   Console console;
   // Where the dialogue's console reads its lines: standard input, or bytes
   // in memory (tests, fuzzing).

@@ -191,7 +191,7 @@ struct Loop {
 
 }  // namespace
 
-void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
+void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf, float cl) {
   open_in(p.control, control_name);
   // Before the first variable every slot holds zero: before_first, which
   // is never written. A group's designs are read whole before they are
@@ -208,13 +208,13 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   // logarithms' lines of group g + 2 into group g's slot.
   Loop loop{p, nsample, ncol, cf, cl};
   const int groups = (ncol + group_size - 1) / group_size;
-  Worker analyst;
+  TaskGroup analyst(pool);
   if (groups >= 2) analyst.start([&loop] { loop.preformat_logs(1); });
   if (groups >= 1) {
     loop.preformat_logs(0);
     loop.read(0);
   }
-  analyst.join();
+  analyst.wait();
   for (int g = 0; g < groups; ++g) {
     if (g + 2 < groups) loop.share(g + 2);
     analyst.start([&loop, g, groups] {
@@ -224,7 +224,7 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
     if (g > 0) loop.write(g - 1);
     if (g + 1 < groups) loop.read(g + 1);
     if (g + 2 < groups) loop.format_shared(g + 2);
-    analyst.join();
+    analyst.wait();
   }
   if (groups >= 1) loop.write(groups - 1);
 

@@ -6,6 +6,7 @@
 
 #include "classical/anova.h"
 #include "platform/files.h"
+#include "platform/worker.h"
 #include "record/design.h"
 #include "record/result.h"
 #include "robust/lanes.h"
@@ -67,6 +68,6 @@ struct Phase2 {
 // work files, runs both analyses into its result record, writes the report
 // blocks and closes its files; "resultsX.txt" gets a line of asterisks after
 // each variable.
-void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl);
+void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf, float cl);
 
 }  // namespace velmaro

@@ -8,7 +8,7 @@ namespace velmaro {
 void set_run_end_hook(RunEndHook, void*) {}
 
 void end_run(int status) {
-  join_all_workers();
+  wait_for_all_pools();
   close_all();
   throw RunEnded{status};
 }

@@ -87,12 +87,13 @@ struct RowPart {
 
 // Reads every data row of `data`, whose first line is numbered first_line:
 // its site (sample, analysis) and its candidates' values. A large text of no
-// quotes is read in two parts at once, the second on a second thread. The
+// quotes is read in two parts at once, the second by a worker of `pool`. The
 // rows end in parts[0], as one part's reading gives them; parts[1] holds
 // texts that parts[0] points into, so both live while the rows are used.
 // With an unclosed quote parts[0].unclosed tells the first one's line, and
 // the rows are not whole.
-void read_rows(std::string_view data, long first_line, const RowPlan& plan, RowPart (&parts)[2]);
+void read_rows(std::string_view data, long first_line, const RowPlan& plan, RowPart (&parts)[2],
+               WorkerPool* pool);
 
 // --- The shape of the table (tables/shape.cpp) ---
 

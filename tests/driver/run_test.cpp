@@ -60,7 +60,7 @@ struct Outcome {
   std::string err;
 };
 
-Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t = table(),
+Outcome run_in(const fs::path& folder, int workers, const std::string& t = table(),
                bool capture = false) {
   fs::create_directories(folder);
   { std::ofstream(folder / "t.csv", std::ios::binary) << t; }
@@ -68,7 +68,7 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
   fs::current_path(folder);
   static const char answers[] = "t.csv\n2\n95\n\n";
   run_data.console_source = {answers, sizeof answers - 1};
-  const WorkerMode threads(mode);
+  const Workers threads(run_data.pool, workers);
   Outcome o;
   if (capture) {
     testing::internal::CaptureStdout();
@@ -89,19 +89,22 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
   return o;
 }
 
-TEST(Run, SecondThreadGivesTheBytesAndFlagsOfTheRunInPlace) {
+TEST(Run, EveryWorkerCountGivesTheBytesAndFlagsOfTheRunInPlace) {
   const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(std::random_device{}()));
   fs::remove_all(base);
-  const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place);
-  const Outcome threaded = run_in(base / "threaded", WorkerThreads::second_thread);
-  fs::remove_all(base);
+  const Outcome in_place = run_in(base / "in-place", 1);
   ASSERT_EQ(in_place.status, 0);
-  EXPECT_EQ(threaded.status, 0);
-  EXPECT_EQ(threaded.flags, in_place.flags);
   EXPECT_NE(in_place.flags & fp_divbyzero, 0u);
   EXPECT_NE(in_place.flags & fp_invalid, 0u);
   ASSERT_EQ(in_place.files.size(), 15u);  // table, 3 work files, resultsX.txt, 2 a variable
-  EXPECT_EQ(threaded.files, in_place.files);
+  for (const int workers : {2, 3, 8}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    const Outcome threaded = run_in(base / ("threaded-" + std::to_string(workers)), workers);
+    EXPECT_EQ(threaded.status, 0);
+    EXPECT_EQ(threaded.flags, in_place.flags);
+    EXPECT_EQ(threaded.files, in_place.files);
+  }
+  fs::remove_all(base);
 }
 
 // The table's lines with one replaced: data line d (from 1) becomes `text`.
@@ -136,12 +139,12 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
     SCOPED_TRACE(c.what);
     fs::remove_all(base);
     run_data.split_size = ~std::uint64_t{0};
-    const Outcome one = run_in(base / "one", WorkerThreads::second_thread, c.table, true);
+    const Outcome one = run_in(base / "one", 2, c.table, true);
     EXPECT_EQ(run_data.header.middle.line, 0);
     run_data.split_size = 0;
-    const Outcome split = run_in(base / "split", WorkerThreads::second_thread, c.table, true);
+    const Outcome split = run_in(base / "split", 2, c.table, true);
     EXPECT_GT(run_data.header.middle.line, 2);
-    const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place, c.table, true);
+    const Outcome in_place = run_in(base / "in-place", 1, c.table, true);
     run_data.split_size = default_split_size;
     fs::remove_all(base);
     EXPECT_EQ(one.status, c.status);
