@@ -227,22 +227,23 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   TaskGroup analysis[max_analysts] = {TaskGroup(pool), TaskGroup(pool)};
   for (int g = 0; g < std::min(groups, text_slots); ++g) loop.start_format(g, formatting[g]);
   for (int g = 0; g < groups; ++g) {
-    // 1. Group g's text, the parts left taken here, then its reading; its
-    //    text slot takes group g + 2.
+    // 1. Group g's text, the parts left taken here, then its reading.
     TaskGroup& text = formatting[g % text_slots];
     while (loop.format_claimed(g)) {
     }
     text.wait();
     loop.read(g);
-    if (g + text_slots < groups) loop.start_format(g + text_slots, text);
     // 2. The analyst of group g - lag is free once it is done: this thread
     //    formats the next group's text meanwhile. Then the analyst takes
-    //    group g, and this thread writes group g - lag.
+    //    group g, ahead of the text of group g + 2 in the freed text slot
+    //    (the analyses are the longer tasks), and this thread writes group
+    //    g - lag.
     TaskGroup& analyst = analysis[g % lag];
     while (!analyst.done() && g + 1 < groups && loop.format_claimed(g + 1)) {
     }
     analyst.wait();
     analyst.start([&loop, g] { loop.analyse(g); });
+    if (g + text_slots < groups) loop.start_format(g + text_slots, text);
     if (g >= lag) loop.write(g - lag);
   }
   for (int g = std::max(0, groups - lag); g < groups; ++g) {
