@@ -1,6 +1,6 @@
-// A whole run in-process: the work handed to the second thread (values
-// formatted and read ahead) gives the same files and the same floating-point
-// flags as the same work done in place.
+// A whole run in-process: the work handed to the workers (values formatted
+// and read ahead, variables analysed) gives the same files and the same
+// floating-point flags as the same work done in place.
 #include "driver/run.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +34,20 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-// Five variables over 30 sites, with a zero (a logarithm of minus infinity:
-// divide-by-zero) and a value below zero (invalid) in the later variables,
-// so that the flags are raised while the next variable is read ahead.
-std::string table() {
-  std::string t = "Cu,Pb,Zn,As,Ni,Site,Label\r\n";
+// Five variables (or `variables`) over 30 sites, with a zero (a logarithm
+// of minus infinity: divide-by-zero) and a value below zero (invalid) in
+// the later variables, so that the flags are raised while the next
+// variable is read ahead.
+std::string table(int variables = 5) {
+  std::string t = variables == 5 ? "Cu,Pb,Zn,As,Ni," : "";
+  for (int v = 0; v < variables && variables != 5; ++v) t += "V" + std::to_string(v + 1) + ",";
+  t += "Site,Label\r\n";
   for (int site = 1; site <= 30; ++site)
     for (int k = 0; k < 4; ++k) {
-      for (int v = 0; v < 5; ++v) {
+      for (int v = 0; v < variables; ++v) {
         const int value = 100 * (v + 1) + 7 * site + (k * 13 + site * v) % 11;
-        if (v == 3 && site == 17 && k == 2) t += "0,";
-        else if (v == 4 && site == 5 && k == 1) t += "-3.5,";
+        if (v % 5 == 3 && site == 17 && k == 2) t += "0,";
+        else if (v % 5 == 4 && site == 5 && k == 1) t += "-3.5,";
         else t += std::to_string(value) + "." + std::to_string((site + k) % 10) + ",";
       }
       t += std::to_string(site) + ",S" + std::to_string(site) + "\r\n";
@@ -89,20 +92,27 @@ Outcome run_in(const fs::path& folder, int workers, const std::string& t = table
   return o;
 }
 
+// Five variables (two groups of the variable loop) and 23 (six groups, the
+// last of three: with four workers or more two groups are analysed at once).
 TEST(Run, EveryWorkerCountGivesTheBytesAndFlagsOfTheRunInPlace) {
   const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(std::random_device{}()));
-  fs::remove_all(base);
-  const Outcome in_place = run_in(base / "in-place", 1);
-  ASSERT_EQ(in_place.status, 0);
-  EXPECT_NE(in_place.flags & fp_divbyzero, 0u);
-  EXPECT_NE(in_place.flags & fp_invalid, 0u);
-  ASSERT_EQ(in_place.files.size(), 15u);  // table, 3 work files, resultsX.txt, 2 a variable
-  for (const int workers : {2, 3, 8}) {
-    SCOPED_TRACE(testing::Message() << workers << " workers");
-    const Outcome threaded = run_in(base / ("threaded-" + std::to_string(workers)), workers);
-    EXPECT_EQ(threaded.status, 0);
-    EXPECT_EQ(threaded.flags, in_place.flags);
-    EXPECT_EQ(threaded.files, in_place.files);
+  for (const int variables : {5, 23}) {
+    SCOPED_TRACE(testing::Message() << variables << " variables");
+    fs::remove_all(base);
+    const std::string t = table(variables);
+    const Outcome in_place = run_in(base / "in-place", 1, t);
+    ASSERT_EQ(in_place.status, 0);
+    EXPECT_NE(in_place.flags & fp_divbyzero, 0u);
+    EXPECT_NE(in_place.flags & fp_invalid, 0u);
+    // The table, 3 work files, resultsX.txt, 2 a variable.
+    ASSERT_EQ(in_place.files.size(), 5u + 2u * static_cast<std::size_t>(variables));
+    for (const int workers : {2, 3, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers");
+      const Outcome threaded = run_in(base / ("threaded-" + std::to_string(workers)), workers, t);
+      EXPECT_EQ(threaded.status, 0);
+      EXPECT_EQ(threaded.flags, in_place.flags);
+      EXPECT_EQ(threaded.files, in_place.files);
+    }
   }
   fs::remove_all(base);
 }
