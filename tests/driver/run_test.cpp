@@ -159,7 +159,7 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
     fs::remove_all(base);
     EXPECT_EQ(one.status, c.status);
     for (const Outcome* o : {&split, &in_place}) {
-      SCOPED_TRACE(o == &split ? "second thread" : "in place");
+      SCOPED_TRACE(o == &split ? "on a worker" : "in place");
       EXPECT_EQ(o->status, one.status);
       EXPECT_EQ(o->flags, one.flags);
       EXPECT_EQ(o->out, one.out);

@@ -1,5 +1,5 @@
-// The value reader split at a middle line: the second half read ahead on the
-// second thread (or in place) gives exactly what the reading on one thread
+// The value reader split at a middle line: the second half read ahead by a
+// worker (or in place) gives exactly what the reading on one thread
 // gives, values, line numbers, messages and floating-point flags alike, and
 // is taken only where it cannot differ.
 #include "input/reade.h"
@@ -205,7 +205,7 @@ TEST_F(ReadeSplit, GivesTheValuesLinesMessagesAndFlagsOfOneThread) {
     }
     EXPECT_EQ(one.flags & c.raised, c.raised);
     for (const int workers : {2, 1}) {
-      SCOPED_TRACE(workers == 1 ? "in place" : "second thread");
+      SCOPED_TRACE(workers == 1 ? "in place" : "on a worker");
       const Reading split = read(c.table, c.nsample, 2, middle, workers);
       expect_same(split, one);
       // Where the second half was taken, this reader stopped before it.
