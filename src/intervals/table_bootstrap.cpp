@@ -236,7 +236,6 @@ TableBootstrap::TableBootstrap(int replicates, std::uint64_t seed, float cf, dou
       cf_(cf),
       P_(P),
       progress_(std::move(progress)),
-      pool_(pool),
       batches_(pool) {
   // One store for each thread that takes batches: the pool's and the
   // caller's.

@@ -116,9 +116,9 @@ TEST(WorkerPool, ATasksExceptionComesAfterTheOthersHaveEnded) {
     EXPECT_THROW(tasks.wait(), std::runtime_error);
     EXPECT_EQ(ended.load(), 6);
   }
-  int k = 0;
+  std::atomic<int> k{0};
   share_parts(pool, 3, [&k](int) { ++k; });
-  EXPECT_EQ(k, 3);
+  EXPECT_EQ(k.load(), 3);
 }
 
 // A run that ends while tasks are out: an exception on the caller's thread
