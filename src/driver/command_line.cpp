@@ -273,6 +273,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
             const VariableResult& v = summary.results[static_cast<std::size_t>(variable)];
             progress(variable, without_trailing_blanks(v.field, field_length), done, total);
           });
+    r.phase2.most_analysts = boot ? 1 : max_analysts;
     analyse_read_table(r, read);
     if (boot) {
       boot->finish();

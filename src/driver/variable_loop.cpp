@@ -201,7 +201,7 @@ struct Loop {
 
 }  // namespace
 
-int analysts_for(int workers) { return workers >= 4 ? max_analysts : 1; }
+int analysts_for(int workers, int most) { return std::max(1, std::min(most, workers >= 4 ? max_analysts : 1)); }
 
 void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf, float cl) {
   open_in(p.control, control_name);
@@ -218,7 +218,7 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   // into its slot, analysed by a worker while the groups after it are read,
   // and written once the analyses of the `analysts` groups before it are
   // under way: its slot then takes the next group read.
-  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers()), {}, true};
+  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), {}, true};
   const int groups = (ncol + group_size - 1) / group_size;
   const int lag = loop.analysts;
   // Declared after the loop: waited for before it goes, however the run

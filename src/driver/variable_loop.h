@@ -83,12 +83,16 @@ struct Phase2 {
   // factors (command-line mode), of the variables whose values are all
   // above zero, by the analyst.
   bool robust_logs = false;
+  // The groups analysed at once at most: one beside the table bootstrap,
+  // whose workers take the cores and the memory a second analyst would.
+  int most_analysts = max_analysts;
 };
 
-// The groups analysed at once with `workers` workers: a second analyst
-// where there are enough workers to keep two busy beside the reading and
-// writing (each analyst's group and work space take about 7 MB).
-int analysts_for(int workers);
+// The groups analysed at once with `workers` workers, `most` at most: a
+// second analyst where there are enough workers to keep two busy beside
+// the reading and writing (each analyst's group and work space take about
+// 6 MB at 2000 sites, 10 MB with the robust analysis of the logarithms).
+int analysts_for(int workers, int most);
 
 // For every variable, in header order: reads its name and its two output
 // file names, opens them, writes the header lines, loads its values from the

@@ -163,8 +163,9 @@ def thread_counts(program, example, work):
     --threads 1, 2, 3, 4 and 8, and without it on the processors the run may
     use (one processor only, where taskset is at hand); every file, the
     console and the status the same. On the example (two groups of
-    variables) and on a table of 23 variables (six groups, the last of
-    three), where several groups are analysed at once."""
+    variables) with the bootstrap, and on a table of 23 variables (six
+    groups, the last of three) without it, where with four workers or more
+    two groups are analysed at once."""
     runs = [['--threads', '1'], ['--threads=2'], ['--threads', '3'], ['--threads', '4'], ['--threads', '8'], []]
     prefixes = [[] for _ in runs]
     taskset = shutil.which('taskset')
@@ -178,7 +179,8 @@ def thread_counts(program, example, work):
             folder = fresh(work, 'threads', example if table == 'example' else None)
             if table == 'groups':
                 write_table(folder, 't.csv', ['V%d' % k for k in range(1, 24)], generated_sites(23, 40, 1, 11))
-            c = run(prefix + program + ['--bootstrap', '300', '--seed', '7'] + args + ['t.csv'], folder)
+            boot = ['--bootstrap', '300', '--seed', '7'] if table == 'example' else []
+            c = run(prefix + program + boot + args + ['t.csv'], folder)
             got = (c.returncode, c.stdout, c.stderr, folder_bytes(os.path.join(folder, 't-results')))
             what = '%s, %s' % (table, ' '.join(prefix + args) or 'no --threads')
             if c.returncode != 0:
