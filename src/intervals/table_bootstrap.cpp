@@ -237,13 +237,11 @@ TableBootstrap::TableBootstrap(int replicates, std::uint64_t seed, float cf, dou
       P_(P),
       progress_(std::move(progress)),
       batches_(pool) {
-  // One store for each thread that takes batches: the pool's and the
-  // caller's.
+  // One store for each thread that takes batches, by its worker_index:
+  // the caller's (0), then the pool's.
   workers_ = std::min(pool.threads(), max_workers - 1);
-  for (int t = 0; t <= workers_; ++t) {
+  for (int t = 0; t <= pool.threads(); ++t)
     stores_.push_back(std::unique_ptr<BootstrapStore>(new BootstrapStore));
-    free_stores_.push_back(stores_.back().get());
-  }
   whole_.reset(new Anova);
   for (int k = 0; k < variables_in_hand; ++k) slots_.push_back(std::make_unique<BootstrapSlot>());
 }
@@ -258,16 +256,15 @@ TableBootstrap::~TableBootstrap() {
 
 bool TableBootstrap::work_one(UniqueLock& hold) {
   BootstrapSlot* s = claimable(slots_, replicates_);
-  if (s == nullptr || free_stores_.empty()) return false;
-  BootstrapStore* x = free_stores_.back();
-  free_stores_.pop_back();
+  if (s == nullptr) return false;
+  // Each thread takes batches one at a time: its store is free.
+  BootstrapStore* x = stores_[static_cast<std::size_t>(worker_index())].get();
   const int b0 = s->next;
   const int count = std::min(lane_count, replicates_ - b0);
   s->next += count;
   hold.unlock();
   analyse_batch(*s, seed_, cf_, b0, count, *x);
   hold.lock();
-  free_stores_.push_back(x);
   s->done += count;
   changed_.notify_all();
   return true;

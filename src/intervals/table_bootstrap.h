@@ -80,7 +80,6 @@ class TableBootstrap {
   std::vector<std::unique_ptr<BootstrapStore>> stores_;
   std::vector<std::unique_ptr<BootstrapSlot>> slots_;
   std::vector<BootstrapIntervals> results_;
-  std::vector<BootstrapStore*> free_stores_;  // the stores no batch uses now
   int workers_ = 1;  // the pool's threads that take batches, beside the caller
   int tasks_ = 0;    // batch tasks given to the pool and not yet ended
   Mutex lock_;       // guards the slots, the stores and the counts

@@ -37,6 +37,13 @@ void delist(WorkerPool* p) {
 }
 }  // namespace
 
+namespace {
+// The index of the pool thread this is (worker_index); 0 on the others.
+thread_local int this_worker = 0;
+}  // namespace
+
+int worker_index() { return this_worker; }
+
 void wait_for_all_pools() {
   WorkerPool* pools[max_pools];
   {
@@ -66,7 +73,8 @@ void WorkerPool::set_workers(int workers) {
     Thread t;
     // No thread to be had: the ones there are share the tasks (none: every
     // task runs in place, which gives the same results).
-    if (!start_thread(t, [this] { serve(); })) break;
+    const int index = static_cast<int>(threads_.size()) + 1;
+    if (!start_thread(t, [this, index] { serve(index); })) break;
     threads_.push_back(std::move(t));
   }
 }
@@ -117,7 +125,8 @@ void WorkerPool::run_job(Job& job, UniqueLock& hold) {
   finished_.notify_all();
 }
 
-void WorkerPool::serve() {
+void WorkerPool::serve(int index) {
+  this_worker = index;
   UniqueLock hold(lock_);
   for (;;) {
     work_.wait(hold, [this] { return quit_ || !queue_.empty(); });

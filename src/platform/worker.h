@@ -56,7 +56,7 @@ class WorkerPool {
     TaskGroup* group;
     std::function<void()> task;
   };
-  void serve();
+  void serve(int index);
   void stop_threads();
   // Runs a job taken from the queue, the lock let go meanwhile; its flags
   // and its exception go to its group.
@@ -107,6 +107,12 @@ class TaskGroup {
 // thread among them, each claiming the next part not yet taken (PartClaims);
 // returns when all are done, with their flags.
 void share_parts(WorkerPool& pool, int count, const std::function<void(int)>& part);
+
+// The calling thread among a pool's threads: 1 to threads() on one of them,
+// 0 on any other (the thread that gives the tasks). A task can keep work
+// space of its own by it, which stays in its thread's caches from one task
+// to the next.
+int worker_index();
 
 // Waits for the tasks of every pool there is (the end of a run, before its
 // files are closed).
