@@ -57,7 +57,8 @@ struct Loop {
     const bool written = p.written.values != nullptr && p.written.logs != nullptr;
     const int parts = written ? 2 * count(g) : 0;
     claims[g % text_slots].reset(parts);
-    const int helpers = std::max(1, std::min(pool.threads(), parts));
+    // Two workers keep up with the reading (the analyses take longer).
+    const int helpers = std::max(1, std::min({pool.threads(), parts, 2}));
     for (int t = 0; t < helpers && parts > 0; ++t)
       tasks.start([this, g] {
         while (format_claimed(g)) {

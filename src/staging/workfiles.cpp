@@ -140,7 +140,9 @@ void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample,
   const auto format_claimed = [&a, &aln, nsample, &claims](int j, WriteBuffer& lines) {
     for (int part; claims.claim(part);) format_part(a, aln, j, nsample, part, lines);
   };
-  const int helpers = std::min(pool.threads(), parts);
+  // A few workers keep up with the writing: more would only be woken for
+  // parts the others have already taken.
+  const int helpers = std::min(pool.threads(), 3);
   if (ncol >= 1) share_parts(pool, parts, [&](int part) { format_part(a, aln, 1, nsample, part, write_buffer[0]); });
   for (int j = 1; j <= ncol; ++j) {
     const int now = (j - 1) % 2;
