@@ -86,20 +86,30 @@ struct Loop {
       }
       load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], w);
       reading = s.loaded[k].stop == Loaded::Stop::none;
-      if (reading) s.analysed = k + 1;
+      if (reading) {
+        s.analysed = k + 1;
+        if (classical_in_reading) classical(s, k);
+      }
     }
   }
 
+  // The classical analysis of a variable into its record. With one
+  // analyst it is made as the variable is read, while its design is still
+  // in this processor's cache; with more, the reading thread is the one
+  // that holds the others up, and the analyst makes it.
+  bool classical_in_reading = true;
+  void classical(VariableGroup& s, int k) {
+    anova(s.design[k], s.anova[k]);
+    classical_figures(s.anova[k], s.design[k], cf, s.result[k].classical);
+  }
+
   // Both analyses of group g's variables into their records: the classical
-  // one of each variable, then the robust one side by side, which starts
-  // from the classical one's results.
+  // one of each variable (unless made in the reading), then the robust one
+  // side by side, which starts from the classical one's results.
   void analyse(int g) {
     VariableGroup& s = slot(g);
     if (s.analysed == 0) return;
-    for (int k = 0; k < s.analysed; ++k) {
-      anova(s.design[k], s.anova[k]);
-      classical_figures(s.anova[k], s.design[k], cf, s.result[k].classical);
-    }
+    for (int k = 0; k < s.analysed && !classical_in_reading; ++k) classical(s, k);
     AnalysisWork& x = work(g);
     const Design* d[group_size];
     Anova* r[group_size];
@@ -219,7 +229,8 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   // into its slot, analysed by a worker while the groups after it are read,
   // and written once the analyses of the `analysts` groups before it are
   // under way: its slot then takes the next group read.
-  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), {}, true};
+  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), {}, true, true};
+  loop.classical_in_reading = loop.analysts == 1;
   const int groups = (ncol + group_size - 1) / group_size;
   const int lag = loop.analysts;
   // Declared after the loop: waited for before it goes, however the run
