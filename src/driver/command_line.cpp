@@ -273,7 +273,10 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
             const VariableResult& v = summary.results[static_cast<std::size_t>(variable)];
             progress(variable, without_trailing_blanks(v.field, field_length), done, total);
           });
-    r.phase2.most_analysts = boot ? 1 : max_analysts;
+    // One analyst: the command line's run holds the summary's records and
+    // the bootstrap's workers, and a second analyst's memory would come on
+    // top of them.
+    r.phase2.most_analysts = 1;
     analyse_read_table(r, read);
     if (boot) {
       boot->finish();

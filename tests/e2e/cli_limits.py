@@ -164,8 +164,7 @@ def thread_counts(program, example, work):
     use (one processor only, where taskset is at hand); every file, the
     console and the status the same. On the example (two groups of
     variables) with the bootstrap, and on a table of 23 variables (six
-    groups, the last of three) without it, where with four workers or more
-    two groups are analysed at once."""
+    groups of the variable loop, the last of three) without it."""
     runs = [['--threads', '1'], ['--threads=2'], ['--threads', '3'], ['--threads', '4'], ['--threads', '8'], []]
     prefixes = [[] for _ in runs]
     taskset = shutil.which('taskset')
