@@ -36,15 +36,21 @@ struct Loop {
   AnalysisWork& work(int g) { return p.analysis[g % analysts]; }
   int count(int g) const { return std::min(group_size, ncol - g * group_size); }
 
-  // The text of group g's lines as written, in parts: the values' and the
-  // logarithms' lines of each variable. The workers and the reading thread
-  // take them as claimed, so the one that is free first takes more.
+  // The text of group g's lines as written, in parts: the logarithms'
+  // lines of each variable, and with more than one analyst the values' too
+  // (with one, the reading thread formats the values' lines as it reads
+  // them, which keeps them in its cache). The workers and the reading
+  // thread take the parts as claimed, so the one that is free first takes
+  // more.
   PartClaims claims[text_slots];
+  bool values_ahead() const { return analysts > 1; }
+  int parts_of(int g) const { return (values_ahead() ? 2 : 1) * count(g); }
   void format_part(int g, int part) {
-    const int k = part / 2;
+    const int per = values_ahead() ? 2 : 1;
+    const int k = part / per;
     const int column = g * group_size + k + 1;
-    if (part % 2 == 0) format_written(*p.written.values, column, nsample, text(g).values[k]);
-    else format_written(*p.written.logs, column, nsample, text(g).logs[k]);
+    if (part % per == 1 || per == 1) format_written(*p.written.logs, column, nsample, text(g).logs[k]);
+    else format_written(*p.written.values, column, nsample, text(g).values[k]);
   }
   bool format_claimed(int g) {
     int part;
@@ -55,7 +61,7 @@ struct Loop {
   // Hands out group g's parts and starts workers on them.
   void start_format(int g, TaskGroup& tasks) {
     const bool written = p.written.values != nullptr && p.written.logs != nullptr;
-    const int parts = written ? 2 * count(g) : 0;
+    const int parts = written ? parts_of(g) : 0;
     claims[g % text_slots].reset(parts);
     // Two workers keep up with the reading (the analyses take longer).
     const int helpers = std::max(1, std::min({pool.threads(), parts, 2}));
@@ -81,7 +87,7 @@ struct Loop {
       Written w = p.written;
       w.column = g * group_size + k + 1;
       if (written) {
-        w.preformatted[0] = &text(g).values[k];
+        if (values_ahead()) w.preformatted[0] = &text(g).values[k];
         w.preformatted[1] = &text(g).logs[k];
       }
       load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], w);
