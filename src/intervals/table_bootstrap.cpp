@@ -272,6 +272,9 @@ bool TableBootstrap::work_one(UniqueLock& hold) {
 
 void TableBootstrap::batch_task() {
   UniqueLock hold(lock_);
+  // A run that ends waits for the pool's tasks: the replicates left are not
+  // made then.
+  if (batches_.pool().winding_up()) stop_ = true;
   if (!stop_ && work_one(hold) && !stop_ && claimable(slots_, replicates_) != nullptr) {
     hold.unlock();
     batches_.start([this] { batch_task(); });

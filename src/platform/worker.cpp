@@ -92,6 +92,11 @@ void WorkerPool::stop_threads() {
 }
 
 void WorkerPool::wait_idle() {
+  winding_up_ = true;
+  struct Over {
+    std::atomic<bool>& flag;
+    ~Over() { flag = false; }
+  } over{winding_up_};
   UniqueLock hold(lock_);
   while (!queue_.empty() || running_ > 0) {
     if (!queue_.empty()) {

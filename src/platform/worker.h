@@ -18,6 +18,7 @@
 //   share_parts(pool, 8, [&](int part) { make(part); });
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -49,6 +50,9 @@ class WorkerPool {
   // Waits until no task of the pool is waiting or under way, taking the
   // waiting ones on this thread (the end of a run).
   void wait_idle();
+  // Whether wait_idle is under way: a task that would give the pool more of
+  // its kind (work that only counts if the run goes on) gives none.
+  bool winding_up() const { return winding_up_.load(); }
 
  private:
   friend class TaskGroup;
@@ -69,6 +73,7 @@ class WorkerPool {
   Signal finished_;  // a job has ended
   std::deque<Job> queue_;
   int running_ = 0;  // jobs taken from the queue and not yet ended
+  std::atomic<bool> winding_up_{false};
   bool quit_ = false;
 };
 
@@ -92,6 +97,7 @@ class TaskGroup {
   void wait();
   // Whether every task started has ended (without waiting).
   bool done();
+  WorkerPool& pool() { return pool_; }
 
  private:
   friend class WorkerPool;
