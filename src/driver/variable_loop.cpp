@@ -241,6 +241,7 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   const int lag = loop.analysts;
   // Declared after the loop: waited for before it goes, however the run
   // ends.
+  static_assert(text_slots == 2 && max_analysts == 2, "a task group for each slot and analyst");
   TaskGroup formatting[text_slots] = {TaskGroup(pool), TaskGroup(pool)};
   TaskGroup analysis[max_analysts] = {TaskGroup(pool), TaskGroup(pool)};
   for (int g = 0; g < std::min(groups, text_slots); ++g) loop.start_format(g, formatting[g]);
