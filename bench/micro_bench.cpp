@@ -356,7 +356,8 @@ void TableBootstrap1000(benchmark::State& state) {
         d.data[i][j][k] = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
         d.dataln[i][j][k] = std::log(d.data[i][j][k]);
       }
-  TableBootstrap boot(1000, 1, 2.0f, 95.0, threads);
+  WorkerPool pool(threads);
+  TableBootstrap boot(1000, 1, 2.0f, 95.0, pool);
   int variable = 0;
   for (auto _ : state) {
     boot.add(variable++, d);

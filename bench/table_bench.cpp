@@ -64,6 +64,7 @@ ReadRoom room;
 Header header;
 TextIn input;
 Console console;
+WorkerPool pool(2);  // the split reading's second half, as in the program
 
 void DialogueReaderStacked(benchmark::State& state) {
   const std::string path = table_file(false);
@@ -72,7 +73,7 @@ void DialogueReaderStacked(benchmark::State& state) {
     open_in_path(input, path);
     first_pass(input, header, console);
     second_pass(input, header);
-    reade(a2, a2ln, room, header.nsample, header.ncol, input, console, &header.refusal, header.middle);
+    reade(a2, a2ln, room, header.nsample, header.ncol, input, console, pool, &header.refusal, header.middle);
     close_in(input);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(table_text(false).size()));
@@ -89,7 +90,7 @@ void TableReader(benchmark::State& state, bool long_rows) {
     close_in(input);
     read_table(bytes, {}, read);
     if (read.fault != TableFault::none || read.sites.size() != sites) state.SkipWithError("not read");
-    fill_tables(read, a2, a2ln);
+    fill_tables(read, a2, a2ln, pool);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(table_text(long_rows).size()));
 }

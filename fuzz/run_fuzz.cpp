@@ -120,8 +120,8 @@ std::string typed_name(std::string_view console) {
 
 // The dialogue on the console lines, or the command line, in the folder
 // that the I/O layer sees.
-void run_once(const std::string& console, WorkerThreads threads, Left& left) {
-  set_worker_threads(threads);
+void run_once(const std::string& console, int workers, Left& left) {
+  run_data.pool.set_workers(workers);
   if (console.rfind(command_line_mark, 0) == 0) {
     // Its messages go to standard error: nowhere, for this run.
     const int saved = ::dup(2);
@@ -138,7 +138,7 @@ void run_once(const std::string& console, WorkerThreads threads, Left& left) {
     left.complete = left.status == 0;
     run_data.console_source = {};
   }
-  set_worker_threads(WorkerThreads::second_thread);
+  run_data.pool.set_workers(1);
 }
 
 // The folder in memory: the table and the entries; those whose names the
@@ -214,7 +214,7 @@ Left run_on_disk(const std::string& console, const std::string& table, const std
     check(ok, "the disk refuses a name that memory takes");
   }
   Left left;
-  run_once(console, WorkerThreads::second_thread, left);
+  run_once(console, 2, left);
   // The standard library's listing takes 64-bit offsets in a 32-bit build
   // as well, where readdir may fail on them; it follows no link to a folder.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
@@ -311,7 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // 3. The run.
   Left left;
   use_memory_files(&memory);
-  run_once(console, WorkerThreads::in_place, left);
+  run_once(console, 1, left);
   use_memory_files(nullptr);
   check(left.status == 0 || left.status == 1 || left.status == 3, "exit status");
   left_in_memory(left);
@@ -384,7 +384,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     make_in_memory(table, entries);
     Left threaded;
     use_memory_files(&memory);
-    run_once(console, WorkerThreads::second_thread, threaded);
+    run_once(console, 2, threaded);
     use_memory_files(nullptr);
     left_in_memory(threaded);
     check(same(threaded, left), "the second thread changed the run");

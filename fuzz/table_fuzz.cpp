@@ -42,6 +42,7 @@ MeasurementTable a2, a2ln;
 ReadRoom room;
 TextIn input;
 Console console;
+WorkerPool pool(1);
 float want_a[nd + 1][md + 1][5];
 
 constexpr char console_lines[] = "\n\n";
@@ -141,7 +142,7 @@ void check_table(const std::vector<std::string>& lines, Open open_table, bool re
   for (int i = 1; i <= nsample && want == not_ended; ++i)
     for (int j = 2; j <= 4; ++j)
       if (!(want_a[i][ncol + 1][j] == want_a[i][ncol + 1][1])) want = 3;
-  got = status_of([&] { reade(a2, a2ln, room, nsample, ncol, input, console); });
+  got = status_of([&] { reade(a2, a2ln, room, nsample, ncol, input, console, pool); });
   check(got == want, "value reader ends the run otherwise than the reference");
   if (got != 1) {
     for (int i = 1; i <= nsample; ++i)

@@ -52,11 +52,13 @@ PROCESS_WIDE = {
     ("platform/paths.cpp", "in_use"):
         "which run's files (RunFiles, owned by the run) the file layer follows: the opens deep in "
         "the analysis do not carry the run; one run at a time, on the main thread",
-    ("platform/worker.cpp", "mode"): "how the process's workers run their tasks (one processor, tests)",
     ("platform/worker.cpp", "listed_lock"): "guards listed",
     ("platform/worker.cpp", "listed"):
-        "the workers with a task under way, which the end of a run (end_run) joins before the "
-        "files are closed",
+        "the worker pools of the process, whose tasks the end of a run (end_run) waits for "
+        "before the files are closed: the end comes from deep inside the run",
+    ("platform/worker.cpp", "this_worker"):
+        "which worker of its pool a thread is (a thread's own, set once when it starts), so "
+        "that a task finds its own stores",
     ("platform/memory_tree.cpp", "switched_on"):
         "the files in memory that stand in for the disk for the whole process (fuzzing, tests), "
         "switched between runs",

@@ -1,9 +1,9 @@
-// Guards for the process-wide switches that tests flip (the platform room's
-// registries, tests/rooms.py). Each sets its switch for a scope and puts it
-// back however the scope ends (a failed ASSERT returns early, a RunEnded
-// passes through), so that no test leaves a switch set for the tests after
-// it:
-//   { const WorkerMode threads(WorkerThreads::in_place); ... }
+// Guards for the switches that tests flip: a run's pool's workers, and the
+// process-wide files in memory (the platform room's registries,
+// tests/rooms.py). Each sets its switch for a scope and puts it back however
+// the scope ends (a failed ASSERT returns early, a RunEnded passes through),
+// so that no test leaves a switch set for the tests after it:
+//   { const Workers one(run_data.pool, 1); ... }
 // A run's own state needs none: a test makes its own (a Run, a RunFiles put
 // in use with platform/files.h's FilesInUse, a MedianWork, TableChoices).
 #pragma once
@@ -21,16 +21,17 @@
 
 namespace velmaro {
 
-// How the workers run their tasks; as before after.
-class WorkerMode {
+// The workers of a pool (1: every task in place); as before after.
+class Workers {
  public:
-  explicit WorkerMode(WorkerThreads mode) : before_(worker_threads()) { set_worker_threads(mode); }
-  ~WorkerMode() { set_worker_threads(before_); }
-  WorkerMode(const WorkerMode&) = delete;
-  WorkerMode& operator=(const WorkerMode&) = delete;
+  Workers(WorkerPool& pool, int workers) : pool_(pool), before_(pool.workers()) { pool.set_workers(workers); }
+  ~Workers() { pool_.set_workers(before_); }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
 
  private:
-  WorkerThreads before_;
+  WorkerPool& pool_;
+  int before_;
 };
 
 // The files in memory switched on (platform/memory_files.h); off after.

@@ -134,17 +134,22 @@ void release_work_space(Phase2& p) {
       release_pages(a.batch, sizeof a.batch);
       release_pages(a.batchln, sizeof a.batchln);
     }
-    for (WrittenLines& w : g.logs) release_pages(w.text, sizeof w.text);
   }
-  release_pages(&p.lanes, sizeof p.lanes);
-  for (RobustWork& w : p.work) release_pages(&w, sizeof w);
-  for (Design& d : p.log_design) {
-    release_pages(d.data, sizeof d.data);
-    release_pages(d.dataln, sizeof d.dataln);
+  for (GroupText& t : p.text) {
+    for (WrittenLines& w : t.values) release_pages(w.text, sizeof w.text);
+    for (WrittenLines& w : t.logs) release_pages(w.text, sizeof w.text);
   }
-  for (Anova& a : p.log_anova) {
-    release_pages(a.batch, sizeof a.batch);
-    release_pages(a.batchln, sizeof a.batchln);
+  for (AnalysisWork& a : p.analysis) {
+    release_pages(&a.lanes, sizeof a.lanes);
+    for (RobustWork& w : a.work) release_pages(&w, sizeof w);
+    for (Design& d : a.log_design) {
+      release_pages(d.data, sizeof d.data);
+      release_pages(d.dataln, sizeof d.dataln);
+    }
+    for (Anova& l : a.log_anova) {
+      release_pages(l.batch, sizeof l.batch);
+      release_pages(l.batchln, sizeof l.batchln);
+    }
   }
 }
 
@@ -222,18 +227,18 @@ RunEnd analyse_one(Run& r, const Options& o, int workers, const std::string& tab
   r.phase2.details = true;
   r.phase2.robust_logs = o.report;
   // The bootstrap of the variables of the work files runs once the main run
-  // is done, on its own workers, from the values of the big tables (a
+  // is done, on the run's pool, from the values of the big tables (a
   // design that the work files did not give as written goes to it at
   // once); its intervals join the records at the end. (The design loop's
   // variables are resampled one at a time, in its hook.)
   Progress progress(table);
   std::unique_ptr<TableBootstrap> boot;
-  // Its workers start when it is first given a variable: none beside the
+  // It is made when it is first given a variable: nothing of it beside the
   // main run, unless a design goes to it at once.
   auto boot_now = [&]() -> TableBootstrap& {
     if (!boot)
       boot = std::make_unique<TableBootstrap>(
-          o.bootstrap, o.seed, o.cf, static_cast<double>(o.cl), workers,
+          o.bootstrap, o.seed, o.cf, static_cast<double>(o.cl), r.pool,
           [&](int variable, int done, int total) {
             const VariableResult& v = summary.results[static_cast<std::size_t>(variable)];
             progress(variable, without_trailing_blanks(v.field, field_length), done, total);
@@ -386,7 +391,7 @@ RunEnd analyse_one(Run& r, const Options& o, int workers, const std::string& tab
     const FileId table_id = r.input.id;
     summary.table_bytes = size_of(r.input);
     read_all(r.input, bytes);
-    read_table(bytes, o.choices, read);
+    read_table(bytes, o.choices, read, &r.pool);
     bytes.clear();
     bytes.shrink_to_fit();
     read_refused = read.fault != TableFault::none;
@@ -427,6 +432,9 @@ RunEnd analyse_one(Run& r, const Options& o, int workers, const std::string& tab
       for (VariableDesign& d : read.designs) std::vector<std::uint32_t>().swap(d.used);
     summary.results.reserve(read.names.size());
     release_free_heap();
+    // One analyst: the command line's run holds the summary's records, and
+    // a second analyst's work space would come on top of them.
+    r.phase2.most_analysts = 1;
     analyse_read_table(r, read);
     if (spilling) {
       close_out(r.summary_out);
@@ -507,12 +515,11 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
       // reported here; each table starts with none.
       const Options& o = parsed.options;
       // One worker a processor the run may use, unless --threads says
-      // otherwise; with one, the tasks of the main run's second thread are
-      // done in place too.
+      // otherwise; with one, every task of the run is done in place.
       const int workers =
           o.threads > 0 ? o.threads : static_cast<int>(std::min<unsigned>(usable_cores(), max_threads));
-      const WorkerThreads mode = worker_threads();
-      if (workers == 1) set_worker_threads(WorkerThreads::in_place);
+      const int before = r.pool.workers();
+      r.pool.set_workers(workers);
       for (const std::string& table : o.tables) {
         fp_clear();
         const std::string folder = output_folder(table, o.output, o.tables.size());
@@ -520,7 +527,7 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
         put_message(ended);
         status = std::max(status, ended.status);
       }
-      set_worker_threads(mode);
+      r.pool.set_workers(before);
       fp_clear();
       break;
     }

@@ -1,8 +1,11 @@
 // The console program. With no arguments it asks for the input table, the
 // coverage factor and the confidence level, and writes the reports of both
 // analyses of variance; with arguments it analyses the tables they name.
+#include <algorithm>
 #include <cstdio>
 #include <new>
+
+#include "cli/options.h"
 
 #include "driver/command_line.h"
 #include "driver/run.h"
@@ -20,7 +23,13 @@ velmaro::Run run_data;
 int main(int argc, char** argv) {
   // Nothing can be said without standard error: the status alone tells.
   if (!velmaro::open_standard_descriptors()) return 1;
-  if (argc == 1) return velmaro::run(run_data);
+  if (argc == 1) {
+    // One worker a processor the run may use, as many as the command line
+    // takes at most.
+    run_data.pool.set_workers(static_cast<int>(
+        std::min<unsigned>(velmaro::usable_cores(), static_cast<unsigned>(velmaro::max_threads))));
+    return velmaro::run(run_data);
+  }
   try {
     return velmaro::run_command_line(run_data, velmaro::program_arguments(argc, argv));
   } catch (const std::bad_alloc&) {

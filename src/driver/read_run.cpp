@@ -1,5 +1,7 @@
 #include "driver/read_run.h"
 
+#include <algorithm>
+
 #include "driver/variable_loop.h"
 #include "platform/fail.h"
 #include "platform/fmath.h"
@@ -45,15 +47,14 @@ void fill_sites(const TableRead& t, MeasurementTable& a, MeasurementTable& aln, 
 
 }  // namespace
 
-void fill_tables(const TableRead& t, MeasurementTable& a, MeasurementTable& aln) {
-  // The second half of the sites on the second thread: the logarithms are
-  // most of the work. Its floating-point flags join the caller's.
+void fill_tables(const TableRead& t, MeasurementTable& a, MeasurementTable& aln, WorkerPool& pool) {
+  // The sites in blocks shared by the workers: the logarithms are most of
+  // the work. Their floating-point flags join the caller's.
+  constexpr int block = 64;
   const int nsample = static_cast<int>(t.sites.size());
-  const int half = nsample / 2;
-  Worker second;
-  if (nsample >= 64) second.start([&t, &a, &aln, half, nsample] { fill_sites(t, a, aln, half + 1, nsample); });
-  fill_sites(t, a, aln, 1, nsample >= 64 ? half : nsample);
-  second.join();
+  share_parts(pool, (nsample + block - 1) / block, [&t, &a, &aln, nsample](int b) {
+    fill_sites(t, a, aln, b * block + 1, std::min(nsample, (b + 1) * block));
+  });
 }
 
 void analyse_read_table(Run& r, TableRead& t) {
@@ -82,7 +83,7 @@ void analyse_read_table(Run& r, TableRead& t) {
     prefer_large_pages(&r.a2, rows);
     prefer_large_pages(&r.a2ln, rows);
   }
-  fill_tables(t, r.a2, r.a2ln);
+  fill_tables(t, r.a2, r.a2ln, r.pool);
   std::vector<float>().swap(t.values);
 
   // 2. The work files, from the names as the header would give them.
@@ -95,14 +96,14 @@ void analyse_read_table(Run& r, TableRead& t) {
   r.stems = file_stems(raw, r.keep_stems_apart);
   printf(r.stems, r.control);
   printe(r.a2, r.a2ln, nsample, ncol, names.text.c_str(), names.ikoma.data(), r.anov, r.anovln,
-         r.value_lines);
+         r.value_lines, r.pool);
   close_out(r.anov);
   close_out(r.anovln);
   close_in(r.input);
 
   // 3. The analysis of every variable.
   r.phase2.written = {&r.a2, &r.a2ln, 0};
-  variable_loop(r.phase2, nsample, ncol, r.cf, r.cl);
+  variable_loop(r.phase2, r.pool, nsample, ncol, r.cf, r.cl);
 }
 
 }  // namespace velmaro

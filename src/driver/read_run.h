@@ -20,7 +20,7 @@ void name_line(const std::vector<std::string>& names, NameLine& out);
 
 // The measurement table and its logarithms from a table read without a
 // fault, as the dialogue's value reader leaves them for the same values.
-void fill_tables(const TableRead& t, MeasurementTable& a, MeasurementTable& aln);
+void fill_tables(const TableRead& t, MeasurementTable& a, MeasurementTable& aln, WorkerPool& pool);
 
 // Fills the run's measurement table and its logarithms from a table read
 // without a fault, and the header's counts; writes the work files and

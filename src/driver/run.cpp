@@ -118,21 +118,23 @@ void analyse_steps(Run& r) {
   open_out(r.anov, anov_name);
   open_out(r.anovln, anovln_name);
   second_pass(r.input, r.header);
-  reade(r.a2, r.a2ln, r.read_room, nsample, ncol, r.input, console, &r.header.refusal, r.header.middle);
+  reade(r.a2, r.a2ln, r.read_room, nsample, ncol, r.input, console, r.pool, &r.header.refusal,
+        r.header.middle);
 
   // 12-14. Staging.
   std::vector<std::string_view> names;
   for (int j = 1; j <= ncol; ++j) names.push_back(raw_name(r.header.af, r.header.ikoma, j));
   r.stems = file_stems(names, r.keep_stems_apart);
   printf(r.stems, r.control);
-  printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln, r.value_lines);
+  printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln, r.value_lines,
+         r.pool);
   close_out(r.anov);
   close_out(r.anovln);
   close_in(r.input);
 
   // 15. The analysis of every variable.
   r.phase2.written = {&r.a2, &r.a2ln, 0};
-  variable_loop(r.phase2, nsample, ncol, r.cf, r.cl);
+  variable_loop(r.phase2, r.pool, nsample, ncol, r.cf, r.cl);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/files.h"
+#include "platform/worker.h"
 #include "driver/design_loop.h"
 #include "driver/variable_loop.h"
 #include "staging/workfiles.h"
@@ -34,6 +35,10 @@ struct Run {
   // Where the run's files go (the command line's results folder) and which
   // file is the input table, never written; in use while the run lasts.
   RunFiles files;
+  // The run's workers: the dialogue takes one a processor the run may use,
+  // the command line as many as --threads says (or the same); with one,
+  // every task runs in place.
+  WorkerPool pool;
   Console console;
   // Where the dialogue's console reads its lines: standard input, or bytes
   // in memory (tests, fuzzing).

@@ -26,91 +26,118 @@ void read_text_or_fail(TextIn& in, char* out, int w) {
 
 struct Loop {
   Phase2& p;
+  WorkerPool& pool;
   int nsample, ncol;
   float cf, cl;
+  int analysts;
 
-  VariableGroup& slot(int g) { return p.group[g % group_slots]; }
+  VariableGroup& slot(int g) { return p.group[g % (analysts + 1)]; }
+  GroupText& text(int g) { return p.text[g % text_slots]; }
+  AnalysisWork& work(int g) { return p.analysis[g % analysts]; }
+  int count(int g) const { return std::min(group_size, ncol - g * group_size); }
+
+  // The text of group g's lines as written, in parts: the logarithms'
+  // lines of each variable, and with more than one analyst the values' too
+  // (with one, the reading thread formats the values' lines as it reads
+  // them, which keeps them in its cache). The workers and the reading
+  // thread take the parts as claimed, so the one that is free first takes
+  // more.
+  PartClaims claims[text_slots];
+  bool values_ahead() const { return analysts > 1; }
+  int parts_of(int g) const { return (values_ahead() ? 2 : 1) * count(g); }
+  void format_part(int g, int part) {
+    const int per = values_ahead() ? 2 : 1;
+    const int k = part / per;
+    const int column = g * group_size + k + 1;
+    if (part % per == 1 || per == 1) format_written(*p.written.logs, column, nsample, text(g).logs[k]);
+    else format_written(*p.written.values, column, nsample, text(g).values[k]);
+  }
+  bool format_claimed(int g) {
+    int part;
+    if (!claims[g % text_slots].claim(part)) return false;
+    format_part(g, part);
+    return true;
+  }
+  // Hands out group g's parts and starts workers on them.
+  void start_format(int g, TaskGroup& tasks) {
+    const bool written = p.written.values != nullptr && p.written.logs != nullptr;
+    const int parts = written ? parts_of(g) : 0;
+    claims[g % text_slots].reset(parts);
+    // Two workers keep up with the reading (the analyses take longer).
+    const int helpers = std::max(1, std::min({pool.threads(), parts, 2}));
+    for (int t = 0; t < helpers && parts > 0; ++t)
+      tasks.start([this, g] {
+        while (format_claimed(g)) {
+        }
+      });
+  }
 
   // Reads group g's variables from the work files, in order, until one of
   // them stops; the variables after a stop are never reached. Reading has no
-  // other effect: a stop is reported when the run reaches its step. Each
-  // variable read has its classical analysis at once, while its design is
-  // still in the processor's cache.
+  // other effect: a stop is reported when the run reaches its step.
   bool reading = true;
   void read(int g) {
     VariableGroup& s = slot(g);
-    s.count = std::min(group_size, ncol - g * group_size);
+    s.count = count(g);
     s.analysed = 0;
+    const bool written = p.written.values != nullptr && p.written.logs != nullptr;
     for (int k = 0; k < s.count && reading; ++k) {
       const Design& before =
           k > 0 ? s.design[k - 1] : g > 0 ? slot(g - 1).design[group_size - 1] : p.before_first;
-      Written written = p.written;
-      written.column = g * group_size + k + 1;
-      if (written.logs != nullptr) written.preformatted[1] = &s.logs[k];
-      load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], written);
+      Written w = p.written;
+      w.column = g * group_size + k + 1;
+      if (written) {
+        if (values_ahead()) w.preformatted[0] = &text(g).values[k];
+        w.preformatted[1] = &text(g).logs[k];
+      }
+      load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], w);
       reading = s.loaded[k].stop == Loaded::Stop::none;
       if (reading) {
         s.analysed = k + 1;
-        classical(s, k);
+        if (classical_in_reading) classical(s, k);
       }
     }
   }
 
-  // The logarithms' lines written for group g's variables, formatted before
-  // its reading (the values' lines are formatted as they are read).
-  void preformat_logs(int g) {
-    VariableGroup& s = slot(g);
-    const int count = std::min(group_size, ncol - g * group_size);
-    for (int k = 0; k < count && p.written.logs != nullptr; ++k) format_one(s, g, k);
-  }
-
-  // The same, shared by both threads: each formats the variables it claims
-  // next until none is left, so the one that is done first with its own
-  // share takes more of them.
-  PartClaims claims{};
-  void share(int g) { claims.reset(std::min(group_size, ncol - g * group_size)); }
-  void format_shared(int g) {
-    VariableGroup& s = slot(g);
-    if (p.written.logs == nullptr) return;
-    for (int k; claims.claim(k);) format_one(s, g, k);
-  }
-
-  void format_one(VariableGroup& s, int g, int k) {
-    format_written(*p.written.logs, g * group_size + k + 1, nsample, s.logs[k]);
-  }
-
-  // The classical analysis of a variable into its record.
+  // The classical analysis of a variable into its record. With one
+  // analyst it is made as the variable is read, while its design is still
+  // in this processor's cache; with more, the reading thread is the one
+  // that holds the others up, and the analyst makes it.
+  bool classical_in_reading = true;
   void classical(VariableGroup& s, int k) {
     anova(s.design[k], s.anova[k]);
     classical_figures(s.anova[k], s.design[k], cf, s.result[k].classical);
   }
 
-  // The robust analysis of group g's variables into their records, side by
-  // side; it starts from the classical one's results.
-  void robust(int g) {
+  // Both analyses of group g's variables into their records: the classical
+  // one of each variable (unless made in the reading), then the robust one
+  // side by side, which starts from the classical one's results.
+  void analyse(int g) {
     VariableGroup& s = slot(g);
     if (s.analysed == 0) return;
+    for (int k = 0; k < s.analysed && !classical_in_reading; ++k) classical(s, k);
+    AnalysisWork& x = work(g);
     const Design* d[group_size];
     Anova* r[group_size];
     RobustWork* w[group_size];
     for (int k = 0; k < s.analysed; ++k) {
       d[k] = &s.design[k];
       r[k] = &s.anova[k];
-      w[k] = &p.work[k];
+      w[k] = &x.work[k];
     }
-    rivada_lanes(d, r, w, s.analysed, p.lanes);
+    rivada_lanes(d, r, w, s.analysed, x.lanes);
     for (int k = 0; k < s.analysed; ++k) robust_figures(*r[k], *w[k], cf, s.result[k].robust);
     for (int k = 0; k < s.analysed; ++k) {
       if (p.details) robust_detail(s.design[k], s.anova[k], s.result[k].robust, s.result[k].detail);
       no_ufactors(s.result[k].detail);
     }
-    if (p.robust_logs) robust_of_logs(s);
+    if (p.robust_logs) robust_of_logs(s, x);
   }
 
   // The robust analysis of the natural logarithms of the group's variables
   // whose values are all above zero, side by side, from the classical
   // analysis of the same logarithms: their robust uncertainty factors.
-  void robust_of_logs(VariableGroup& s) {
+  void robust_of_logs(VariableGroup& s, AnalysisWork& x) {
     const Design* d[group_size];
     Anova* r[group_size];
     RobustWork* w[group_size];
@@ -119,22 +146,22 @@ struct Loop {
     for (int k = 0; k < s.analysed; ++k) {
       if (s.result[k].classical.nonpositive_values != 0) continue;
       const Design& from = s.design[k];
-      Design& to = p.log_design[n];
+      Design& to = x.log_design[n];
       to.nlabs = from.nlabs;
       to.nbatch = from.nbatch;
       to.nreps = from.nreps;
       for (int i = 1; i <= from.nlabs; ++i)
         for (int j = 1; j <= from.nbatch; ++j)
           for (int l = 1; l <= from.nreps; ++l) to.data[i][j][l] = from.dataln[i][j][l];
-      anova(to, p.log_anova[n]);
+      anova(to, x.log_anova[n]);
       d[n] = &to;
-      r[n] = &p.log_anova[n];
-      w[n] = &p.work[n];
+      r[n] = &x.log_anova[n];
+      w[n] = &x.work[n];
       of[n] = k;
       ++n;
     }
     if (n == 0) return;
-    rivada_lanes(d, r, w, n, p.lanes);
+    rivada_lanes(d, r, w, n, x.lanes);
     for (int m = 0; m < n; ++m) {
       RobustResult logs;
       robust_figures(*r[m], *w[m], cf, logs);
@@ -191,7 +218,9 @@ struct Loop {
 
 }  // namespace
 
-void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
+int analysts_for(int workers, int most) { return std::max(1, std::min(most, workers >= 4 ? max_analysts : 1)); }
+
+void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf, float cl) {
   open_in(p.control, control_name);
   // Before the first variable every slot holds zero: before_first, which
   // is never written. A group's designs are read whole before they are
@@ -202,31 +231,44 @@ void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl) {
   open_in(p.anovln, anovln_name);
   open_out(p.results, results_name);
 
-  // The second core makes the robust analyses of group g, while the main
-  // thread writes group g - 1, then reads group g + 1 (and makes its
-  // classical analyses) into the slot that held it; then both format the
-  // logarithms' lines of group g + 2 into group g's slot.
-  Loop loop{p, nsample, ncol, cf, cl};
+  // Group g is formatted while group g - 1 is read (the text slots), read
+  // into its slot, analysed by a worker while the groups after it are read,
+  // and written once the analyses of the `analysts` groups before it are
+  // under way: its slot then takes the next group read.
+  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), {}, true, true};
+  loop.classical_in_reading = loop.analysts == 1;
   const int groups = (ncol + group_size - 1) / group_size;
-  Worker analyst;
-  if (groups >= 2) analyst.start([&loop] { loop.preformat_logs(1); });
-  if (groups >= 1) {
-    loop.preformat_logs(0);
-    loop.read(0);
-  }
-  analyst.join();
+  const int lag = loop.analysts;
+  // Declared after the loop: waited for before it goes, however the run
+  // ends.
+  static_assert(text_slots == 2 && max_analysts == 2, "a task group for each slot and analyst");
+  TaskGroup formatting[text_slots] = {TaskGroup(pool), TaskGroup(pool)};
+  TaskGroup analysis[max_analysts] = {TaskGroup(pool), TaskGroup(pool)};
+  for (int g = 0; g < std::min(groups, text_slots); ++g) loop.start_format(g, formatting[g]);
   for (int g = 0; g < groups; ++g) {
-    if (g + 2 < groups) loop.share(g + 2);
-    analyst.start([&loop, g, groups] {
-      loop.robust(g);
-      if (g + 2 < groups) loop.format_shared(g + 2);
-    });
-    if (g > 0) loop.write(g - 1);
-    if (g + 1 < groups) loop.read(g + 1);
-    if (g + 2 < groups) loop.format_shared(g + 2);
-    analyst.join();
+    // 1. Group g's text, the parts left taken here, then its reading.
+    TaskGroup& text = formatting[g % text_slots];
+    while (loop.format_claimed(g)) {
+    }
+    text.wait();
+    loop.read(g);
+    // 2. The analyst of group g - lag is free once it is done: this thread
+    //    formats the next group's text meanwhile. Then the analyst takes
+    //    group g, ahead of the text of group g + 2 in the freed text slot
+    //    (the analyses are the longer tasks), and this thread writes group
+    //    g - lag.
+    TaskGroup& analyst = analysis[g % lag];
+    while (!analyst.done() && g + 1 < groups && loop.format_claimed(g + 1)) {
+    }
+    analyst.wait();
+    analyst.start([&loop, g] { loop.analyse(g); });
+    if (g + text_slots < groups) loop.start_format(g + text_slots, text);
+    if (g >= lag) loop.write(g - lag);
   }
-  if (groups >= 1) loop.write(groups - 1);
+  for (int g = std::max(0, groups - lag); g < groups; ++g) {
+    analysis[g % lag].wait();
+    loop.write(g);
+  }
 
   close_in(p.anov);
   close_in(p.anovln);

@@ -6,6 +6,7 @@
 
 #include "classical/anova.h"
 #include "platform/files.h"
+#include "platform/worker.h"
 #include "record/design.h"
 #include "record/result.h"
 #include "robust/lanes.h"
@@ -21,22 +22,48 @@ constexpr std::string_view results_name = "resultsX.txt";
 // only later outputs show.
 using VariableHook = std::function<void(const Design&, VariableResult&)>;
 
-// Variables go through the second phase in groups: while the second core
-// makes the robust analyses of a group and formats the logarithms' lines
-// written for the group two on, the main thread writes the reports of the
-// group before, then reads the group after into its slot (comparing its
-// lines with those written) and makes its classical analyses.
+// Variables go through the second phase in groups of four, the lanes of
+// the robust analysis, in a pipeline over the run's workers. The thread
+// that runs the loop reads each group from the work files (comparing its
+// lines with the text written for them, formatted again beforehand by the
+// workers) and writes each group's reports, in the order of the run; the
+// workers format the text of the groups ahead and make each group's
+// classical and robust analyses, up to max_analysts groups at once (each
+// with a work space of its own). The thread that runs the loop takes a
+// share of the formatting while it waits for an analysis.
 constexpr int group_size = lane_count;
-constexpr int group_slots = 2;
+constexpr int max_analysts = 2;
+// A group stays in its slot from its reading to its writing: while one is
+// read, the analysts' groups are analysed or wait for their writing.
+constexpr int group_slots = max_analysts + 1;
+// The text of a group is formatted into its slot while the group before
+// is read.
+constexpr int text_slots = 2;
 
 struct VariableGroup {
   Design design[group_size];
   Loaded loaded[group_size];
   Anova anova[group_size];
   VariableResult result[group_size];
-  WrittenLines logs[group_size];  // the logarithms' lines as written, formatted before
   int count = 0;      // variables of the table in the group
   int analysed = 0;   // the first ones, read without a stop: analysed
+};
+
+// The value lines of a group's variables as written, formatted before its
+// reading: the values' and the logarithms'.
+struct GroupText {
+  WrittenLines values[group_size];
+  WrittenLines logs[group_size];
+};
+
+// One analyst's work space: the robust analysis's, the group's side by
+// side and each variable's own, and for the robust analysis of the
+// logarithms (command-line mode) its designs and classical analyses.
+struct AnalysisWork {
+  LaneWork lanes;
+  RobustWork work[group_size];
+  Design log_design[group_size];
+  Anova log_anova[group_size];
 };
 
 // The files and arrays of the second phase.
@@ -45,28 +72,34 @@ struct Phase2 {
   TextOut results, own, chart;
   Design before_first;  // the slots as they are before the first variable: zero
   VariableGroup group[group_slots];
-  // The robust analysis's work space: the group's side by side, and each
-  // variable's own.
-  LaneWork lanes;
-  RobustWork work[group_size];
+  GroupText text[text_slots];
+  AnalysisWork analysis[max_analysts];
   Written written;    // what the work files were written from
   VariableHook hook;  // may be empty
   // The robust analysis's outliers, read from its last pass into each
-  // record's detail by the second core (command-line mode).
+  // record's detail by the analyst (command-line mode).
   bool details = false;
   // The robust analysis of the logarithms too, for the robust uncertainty
   // factors (command-line mode), of the variables whose values are all
-  // above zero: its designs and results, filled by the second core.
+  // above zero, by the analyst.
   bool robust_logs = false;
-  Design log_design[group_size];
-  Anova log_anova[group_size];
+  // The groups analysed at once at most: the command line has one, since
+  // its summary's records and the table bootstrap's workers take the
+  // memory a second analyst would.
+  int most_analysts = max_analysts;
 };
+
+// The groups analysed at once with `workers` workers, `most` at most: a
+// second analyst where there are enough workers to keep two busy beside
+// the reading and writing (each analyst's group and work space take about
+// 6 MB at 2000 sites, 10 MB with the robust analysis of the logarithms).
+int analysts_for(int workers, int most);
 
 // For every variable, in header order: reads its name and its two output
 // file names, opens them, writes the header lines, loads its values from the
 // work files, runs both analyses into its result record, writes the report
 // blocks and closes its files; "resultsX.txt" gets a line of asterisks after
-// each variable.
-void variable_loop(Phase2& p, int nsample, int ncol, float cf, float cl);
+// each variable. The bytes are the same for any number of workers in `pool`.
+void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf, float cl);
 
 }  // namespace velmaro

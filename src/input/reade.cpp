@@ -40,7 +40,7 @@ void read_lines(MeasurementTable& a, LineOf& line_of, TextIn& input, long first,
   }
 }
 
-// The second half of the data lines, read at the same time on the second thread by a
+// The second half of the data lines, read at the same time by a worker, by a
 // reader of its own, started at a line start.
 struct SecondHalf {
   TextIn in;
@@ -112,17 +112,17 @@ int first_failing_site(const MeasurementTable& a, int nsample, int ncol) {
 }  // namespace
 
 void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
-           Console& console, Refusal* refusal, const LineMark& middle) {
+           Console& console, WorkerPool& pool, Refusal* refusal, const LineMark& middle) {
   LineOf& line_of = room.line_of;
   float* const line = room.line;
   const int nvalues = ncol + 1;
   const long nlines = 4L * nsample;
   // 1. Every line's values, ncol + 1 of them. A large table is read in two
-  //    halves at once: the second thread reads from the middle line on, by
-  //    a reader of its own, while this one reads up to it.
+  //    halves at once: a worker reads from the middle line on, by a reader
+  //    of its own, while this thread reads up to it.
   long split = split_line(middle, input, nlines);
   std::unique_ptr<SecondHalf> half;
-  Worker second_reader;  // after `half`: joined before its reader is closed
+  TaskGroup second_reader(pool);  // after `half`: waited for before its reader is closed
   if (split != 0) {
     half = std::make_unique<SecondHalf>();
     if (open_again_at(half->in, input, middle)) {
@@ -144,7 +144,7 @@ void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsamp
     // 3. The logarithms, all of them before any site is checked.
     take_logarithms(a, aln, ncol, 1, nlines);
   } else {
-    // The first half's logarithms, while the second thread still works;
+    // The first half's logarithms, while the worker still reads;
     // their flags are kept apart until the second half is read, so that a
     // read of it that fails ends the run with the flags it always had.
     const unsigned first_logs = flags_of([&] { take_logarithms(a, aln, ncol, 1, split - 1); });
@@ -152,8 +152,8 @@ void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsamp
     //    when it now stands where they began and each of their reads took
     //    one whole line of its own; else it reads them itself, as if they
     //    had never been read, flags and errors included.
-    //    The second thread took the logarithms of the values it read.
-    second_reader.join();
+    //    The worker took the logarithms of the values it read.
+    second_reader.wait();
     if (half->taken && stands_at(input, middle)) {
       fp_add(half->flags);
     } else {

@@ -4,6 +4,7 @@
 #include "input/table.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/worker.h"
 
 namespace velmaro {
 
@@ -24,7 +25,7 @@ struct ReadRoom {
 // A failed site check is described in `refusal` when one is given.
 //
 // With the `middle` line of the first pass, the lines from it on are read
-// ahead on the second thread, by a reader of their own; they are taken only
+// ahead by a worker of `pool`, by a reader of their own; they are taken only
 // where they are certain to be what this reading would give (each of their
 // reads one whole line, and this reading arriving at the middle line), else
 // read again here: values, line numbers, messages and floating-point flags
@@ -33,6 +34,6 @@ struct ReadRoom {
 // `room` holds the reading's lines: large, so its holder keeps it in static
 // storage.
 void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
-           Console& console, Refusal* refusal = nullptr, const LineMark& middle = {});
+           Console& console, WorkerPool& pool, Refusal* refusal = nullptr, const LineMark& middle = {});
 
 }  // namespace velmaro

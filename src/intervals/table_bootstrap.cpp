@@ -229,19 +229,21 @@ Interval figure_interval(const BootstrapSlot& s, int replicates, int f, double P
 
 }  // namespace
 
-TableBootstrap::TableBootstrap(int replicates, std::uint64_t seed, float cf, double P, int threads,
+TableBootstrap::TableBootstrap(int replicates, std::uint64_t seed, float cf, double P, WorkerPool& pool,
                                TableProgress progress)
-    : replicates_(std::max(0, replicates)), seed_(seed), cf_(cf), P_(P), progress_(std::move(progress)) {
-  const int workers = std::max(1, std::min(threads, max_workers));
-  for (int t = 0; t < workers; ++t) stores_.push_back(std::unique_ptr<BootstrapStore>(new BootstrapStore));
+    : replicates_(std::max(0, replicates)),
+      seed_(seed),
+      cf_(cf),
+      P_(P),
+      progress_(std::move(progress)),
+      batches_(pool) {
+  // One store for each thread that takes batches, by its worker_index:
+  // the caller's (0), then the pool's.
+  workers_ = std::min(pool.threads(), max_workers - 1);
+  for (int t = 0; t <= pool.threads(); ++t)
+    stores_.push_back(std::unique_ptr<BootstrapStore>(new BootstrapStore));
   whole_.reset(new Anova);
   for (int k = 0; k < variables_in_hand; ++k) slots_.push_back(std::make_unique<BootstrapSlot>());
-  pool_.reserve(static_cast<std::size_t>(workers));
-  for (int t = 0; t < workers; ++t) {
-    Thread worker;
-    if (!start_thread(worker, [this, t] { serve(*stores_[static_cast<std::size_t>(t)]); })) break;
-    pool_.push_back(std::move(worker));
-  }
 }
 
 TableBootstrap::~TableBootstrap() {
@@ -249,31 +251,46 @@ TableBootstrap::~TableBootstrap() {
     const LockGuard hold(lock_);
     stop_ = true;
   }
-  work_.notify_all();
-  for (Thread& t : pool_) t.join();
+  batches_.wait();
 }
 
-bool TableBootstrap::work_one(BootstrapStore& x, UniqueLock& hold) {
+bool TableBootstrap::work_one(UniqueLock& hold) {
   BootstrapSlot* s = claimable(slots_, replicates_);
   if (s == nullptr) return false;
+  // Each thread takes batches one at a time: its store is free.
+  BootstrapStore* x = stores_[static_cast<std::size_t>(worker_index())].get();
   const int b0 = s->next;
   const int count = std::min(lane_count, replicates_ - b0);
   s->next += count;
   hold.unlock();
-  analyse_batch(*s, seed_, cf_, b0, count, x);
+  analyse_batch(*s, seed_, cf_, b0, count, *x);
   hold.lock();
   s->done += count;
   changed_.notify_all();
   return true;
 }
 
-void TableBootstrap::serve(BootstrapStore& x) {
+void TableBootstrap::batch_task() {
   UniqueLock hold(lock_);
-  for (;;) {
-    work_.wait(hold, [this] { return stop_ || claimable(slots_, replicates_) != nullptr; });
-    if (stop_) return;
-    work_one(x, hold);
+  // A run that ends waits for the pool's tasks: the replicates left are not
+  // made then.
+  if (batches_.pool().winding_up()) stop_ = true;
+  if (!stop_ && work_one(hold) && !stop_ && claimable(slots_, replicates_) != nullptr) {
+    hold.unlock();
+    batches_.start([this] { batch_task(); });
+    return;
   }
+  --tasks_;
+}
+
+void TableBootstrap::start_tasks() {
+  int more;
+  {
+    const LockGuard hold(lock_);
+    more = workers_ - tasks_;
+    tasks_ += more;
+  }
+  for (int t = 0; t < more; ++t) batches_.start([this] { batch_task(); });
 }
 
 void TableBootstrap::retire(BootstrapSlot& s) {
@@ -304,10 +321,10 @@ void TableBootstrap::wait_for(int most) {
       continue;
     }
     if (in_hand(slots_) <= most) return;
-    if (pool_.empty()) {
+    if (workers_ == 0) {
       // No worker: this thread takes the replicates itself, and tells the
       // progress after each batch (nobody else is there to tell it).
-      while (work_one(*stores_[0], hold)) {
+      while (work_one(hold)) {
         if (progress_ && oldest->done < replicates_) {
           const int index = oldest->index, done = oldest->done;
           hold.unlock();
@@ -325,6 +342,9 @@ void TableBootstrap::wait_for(int most) {
       hold.lock();
       continue;
     }
+    // This thread takes a batch itself while one is left, then waits for
+    // the workers' last ones.
+    if (work_one(hold)) continue;
     changed_.wait(hold);
   }
 }
@@ -410,8 +430,8 @@ void TableBootstrap::add(int index, const Design& d) {
     s->added = ++adds_;
     s->used = true;
   }
-  work_.notify_all();
-  if (pool_.empty()) wait_for(0);
+  if (workers_ == 0) wait_for(0);
+  else start_tasks();
 }
 
 void TableBootstrap::finish() {

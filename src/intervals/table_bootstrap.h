@@ -1,8 +1,7 @@
 // The bootstrap of every variable of a table, as the run reaches them: four
 // resampled tables at a time side by side in the SSE2 lanes of the robust
-// analysis, on a pool of workers kept for the whole table, which go on to
-// the next variable's replicates while the last ones of a variable are
-// still being analysed.
+// analysis, on the run's workers, which go on to the next variable's
+// replicates while the last ones of a variable are still being analysed.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "platform/worker.h"
 #include "record/design.h"
 #include "record/result.h"
 
@@ -40,15 +40,16 @@ class TableBootstrap {
  public:
   static constexpr int variables_in_hand = 3;
 
-  // At least one worker and at most 64; a worker that cannot be started
-  // leaves its share to the others, and with none the calling thread does
-  // the work itself in add. Allocates every worker's storage here: a
+  // On the workers of `pool` (at most 64), the calling thread among them
+  // while it waits; with one (or no thread to be had) the calling thread
+  // does the work itself in add. Allocates every worker's storage here: a
   // failed allocation is the caller's std::bad_alloc.
-  TableBootstrap(int replicates, std::uint64_t seed, float cf, double P, int threads,
+  TableBootstrap(int replicates, std::uint64_t seed, float cf, double P, WorkerPool& pool,
                  TableProgress progress = {});
   TableBootstrap(const TableBootstrap&) = delete;
   TableBootstrap& operator=(const TableBootstrap&) = delete;
-  // Stops the workers after the replicates in hand, and joins them.
+  // Stops the workers after the batches they have in hand, and waits for
+  // them.
   ~TableBootstrap();
 
   // Variable `index`'s design (from 0, each index once): its values are
@@ -61,8 +62,12 @@ class TableBootstrap {
   const BootstrapIntervals& intervals(int index) const;
 
  private:
-  void serve(BootstrapStore& x);
-  bool work_one(BootstrapStore& x, UniqueLock& hold);
+  // A worker's task: one batch of the oldest variable with replicates not
+  // yet taken, then the task again at the end of the pool's queue while
+  // there are such replicates, so that the run's other tasks get their turn.
+  void batch_task();
+  void start_tasks();
+  bool work_one(UniqueLock& hold);
   void wait_for(int in_hand);
   void retire(BootstrapSlot& s);
 
@@ -75,11 +80,12 @@ class TableBootstrap {
   std::vector<std::unique_ptr<BootstrapStore>> stores_;
   std::vector<std::unique_ptr<BootstrapSlot>> slots_;
   std::vector<BootstrapIntervals> results_;
-  std::vector<Thread> pool_;
-  Mutex lock_;
-  Signal work_;     // a replicate to take, or stop
-  Signal changed_;  // replicates done
+  int workers_ = 1;  // the pool's threads that take batches, beside the caller
+  int tasks_ = 0;    // batch tasks given to the pool and not yet ended
+  Mutex lock_;       // guards the slots, the stores and the counts
+  Signal changed_;   // replicates done
   bool stop_ = false;
+  TaskGroup batches_;  // last: its tasks have ended before the rest goes
   long adds_ = 0;  // variables added so far: the order in which they are taken
 };
 

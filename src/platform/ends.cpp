@@ -10,7 +10,7 @@ namespace velmaro {
 void set_run_end_hook(RunEndHook, void*) {}
 
 void end_run(int status, std::string message) {
-  join_all_workers();
+  wait_for_all_pools();
   close_all();
   throw RunEnded{{status, std::move(message)}};
 }

@@ -44,7 +44,7 @@ void set_run_end_hook(RunEndHook hook, void* context) {
 }
 
 void end_run(int status, std::string message) {
-  join_all_workers();
+  wait_for_all_pools();
   flush_all();
   if (end_hook != nullptr) {
     close_all();

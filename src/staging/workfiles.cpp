@@ -114,39 +114,43 @@ void format_lines(const MeasurementTable& t, int j, int first, int last, char (*
   }
 }
 
-// A variable's lines are formatted in parts: the values' lines in quarters,
-// then the logarithms' lines in quarters.
-constexpr int parts = 8;
+// A variable's lines are formatted in parts: the values' lines in eighths,
+// then the logarithms' lines in eighths.
+constexpr int part_sites = 8;
+constexpr int parts = 2 * part_sites;
 
 void format_part(const MeasurementTable& a, const MeasurementTable& aln, int j, int nsample, int part,
                  WriteBuffer& lines) {
-  const int quarter = part % 4;
-  const int first = nsample * quarter / 4 + 1;
-  const int last = nsample * (quarter + 1) / 4;
-  if (part < 4) format_lines(a, j, first, last, lines.values);
+  const int share = part % part_sites;
+  const int first = nsample * share / part_sites + 1;
+  const int last = nsample * (share + 1) / part_sites;
+  if (part < part_sites) format_lines(a, j, first, last, lines.values);
   else format_lines(aln, j, first, last, lines.logs);
 }
 
 }  // namespace
 
 void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines) {
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines, WorkerPool& pool) {
   WriteBuffer* const write_buffer = value_lines.write_buffer;
-  // While this thread writes a variable's lines, the second core formats
-  // the next variable's lines part by part; this thread then takes the parts
-  // that are left, so neither waits long for the other.
+  // While this thread writes a variable's lines, the workers format the
+  // next variable's lines part by part; this thread then takes the parts
+  // that are left, so none waits long for the others.
   PartClaims claims;
   const auto format_claimed = [&a, &aln, nsample, &claims](int j, WriteBuffer& lines) {
     for (int part; claims.claim(part);) format_part(a, aln, j, nsample, part, lines);
   };
-  Worker formatter;
-  claims.reset(parts);
-  if (ncol >= 1) format_claimed(1, write_buffer[0]);
+  // A few workers keep up with the writing: more would only be woken for
+  // parts the others have already taken.
+  const int helpers = std::min(pool.threads(), 3);
+  if (ncol >= 1) share_parts(pool, parts, [&](int part) { format_part(a, aln, 1, nsample, part, write_buffer[0]); });
   for (int j = 1; j <= ncol; ++j) {
     const int now = (j - 1) % 2;
     claims.reset(parts);
+    TaskGroup formatter(pool);
     if (j < ncol)
-      formatter.start([&format_claimed, write_buffer, j, now] { format_claimed(j + 1, write_buffer[1 - now]); });
+      for (int t = 0; t < std::max(1, helpers); ++t)
+        formatter.start([&format_claimed, write_buffer, j, now] { format_claimed(j + 1, write_buffer[1 - now]); });
     // 1. The name line, its first 20 characters, to both files.
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
     put_line(anov, name);
@@ -159,7 +163,7 @@ void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample,
       end_line(anovln);
     }
     if (j < ncol) format_claimed(j + 1, write_buffer[1 - now]);
-    formatter.join();
+    formatter.wait();
   }
   // The lines are formatted again for each variable before they are
   // written: their memory goes back to the system for the rest of the run.

@@ -14,6 +14,7 @@
 #include "input/table.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/worker.h"
 #include "record/result.h"
 #include "text/fields.h"
 
@@ -97,9 +98,9 @@ struct ValueLines {
 };
 
 // Writes every variable's name line and value lines to the two open work
-// files, in lockstep, formatting them ahead in `value_lines`, whose memory
-// goes back to the system at the end.
+// files, in lockstep, the workers of `pool` formatting them ahead in
+// `value_lines`, whose memory goes back to the system at the end.
 void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines);
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines, WorkerPool& pool);
 
 }  // namespace velmaro

@@ -88,13 +88,13 @@ struct RowPart {
 // Reads every data row of `data`, whose first line is numbered first_line:
 // its site (sample, analysis) and its candidates' values. A text of no
 // quotes and at least two_part_size bytes is read in two parts at once, the
-// second on a second thread. The
+// second by a worker of `pool` (none: one after the other). The
 // rows end in parts[0], as one part's reading gives them; parts[1] holds
 // texts that parts[0] points into, so both live while the rows are used.
 // With an unclosed quote parts[0].unclosed tells the first one's line, and
 // the rows are not whole.
 void read_rows(std::string_view data, long first_line, const RowPlan& plan, std::size_t two_part_size,
-               RowPart (&parts)[2]);
+               RowPart (&parts)[2], WorkerPool* pool);
 
 // --- The shape of the table (tables/shape.cpp) ---
 

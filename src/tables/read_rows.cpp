@@ -101,7 +101,7 @@ bool plain_cell(std::string_view t, char decimal, float& value) {
 
 
 void read_rows(std::string_view data, long first_line, const RowPlan& plan, std::size_t two_part_size,
-               RowPart (&parts)[2]) {
+               RowPart (&parts)[2], WorkerPool* pool) {
   int nparts = 1;
   const std::size_t cut = data.size() >= two_part_size ? middle_cut(data) : 0;
   parts[0].first_line = first_line;
@@ -117,10 +117,15 @@ void read_rows(std::string_view data, long first_line, const RowPlan& plan, std:
     // The second part numbers its lines from 1; they are moved on once
     // the first part tells where it ended.
     parts[1].first_line = 1;
-    Worker second;
-    second.start([&parts, &plan] { read_part(parts[1], plan); });
-    read_part(parts[0], plan);
-    second.join();
+    if (pool != nullptr) {
+      TaskGroup second(*pool);
+      second.start([&parts, &plan] { read_part(parts[1], plan); });
+      read_part(parts[0], plan);
+      second.wait();
+    } else {
+      read_part(parts[1], plan);
+      read_part(parts[0], plan);
+    }
     const long shift = parts[0].end_line - 1;
     for (long& l : parts[1].line) l += shift;
     parts[1].unclosed_line += shift;

@@ -13,7 +13,7 @@
 
 namespace velmaro {
 
-void read_table(std::string_view bytes, const TableChoices& choice, TableRead& out) {
+void read_table(std::string_view bytes, const TableChoices& choice, TableRead& out, WorkerPool* pool) {
   out = TableRead{};
   // 1. to 7. The text in UTF-8, the header and its separator, the decimal
   //    mark, a units row, the layout, and the columns of each role.
@@ -34,7 +34,7 @@ void read_table(std::string_view bytes, const TableChoices& choice, TableRead& o
   // 8. Every data row: its site (sample, analysis) and its candidates'
   //    values. A large table of no quotes is read in two parts at once.
   RowPart parts[2];
-  read_rows(shape.data, shape.data_line, plan, choice.two_part_size, parts);
+  read_rows(shape.data, shape.data_line, plan, choice.two_part_size, parts, pool);
   if (parts[0].unclosed) {
     out.line = parts[0].unclosed_line;
     return fail_with(out, TableFault::unclosed_quote);

@@ -188,10 +188,14 @@ struct TableRead {
   int shape_analyses = 0;
 };
 
+class WorkerPool;
+
 // Reads a table's bytes into `out`. The data rows of a large table with no
-// quote in them are read in two parts at once, the second on the second
-// thread; the result is the one reading of a single part gives.
-void read_table(std::string_view bytes, const TableChoices& choices, TableRead& out);
+// quote in them are read in two parts at once, the second by a worker of
+// `pool` (none: one after the other); the result is the one reading of a
+// single part gives.
+void read_table(std::string_view bytes, const TableChoices& choices, TableRead& out,
+                WorkerPool* pool = nullptr);
 
 // Whether a title names the site, sample or analysis column, compared in
 // any case with _ - . as blanks:

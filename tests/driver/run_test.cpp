@@ -1,6 +1,6 @@
-// A whole run in-process: the work handed to the second thread (values
-// formatted and read ahead) gives the same files and the same floating-point
-// flags as the same work done in place.
+// A whole run in-process: the work handed to the workers (values formatted
+// and read ahead, variables analysed) gives the same files and the same
+// floating-point flags as the same work done in place.
 #include "driver/run.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +34,20 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-// Five variables over 30 sites, with a zero (a logarithm of minus infinity:
-// divide-by-zero) and a value below zero (invalid) in the later variables,
-// so that the flags are raised while the next variable is read ahead.
-std::string table() {
-  std::string t = "Cu,Pb,Zn,As,Ni,Site,Label\r\n";
+// Five variables (or `variables`) over 30 sites, with a zero (a logarithm
+// of minus infinity: divide-by-zero) and a value below zero (invalid) in
+// the later variables, so that the flags are raised while the next
+// variable is read ahead.
+std::string table(int variables = 5) {
+  std::string t = variables == 5 ? "Cu,Pb,Zn,As,Ni," : "";
+  for (int v = 0; v < variables && variables != 5; ++v) t += "V" + std::to_string(v + 1) + ",";
+  t += "Site,Label\r\n";
   for (int site = 1; site <= 30; ++site)
     for (int k = 0; k < 4; ++k) {
-      for (int v = 0; v < 5; ++v) {
+      for (int v = 0; v < variables; ++v) {
         const int value = 100 * (v + 1) + 7 * site + (k * 13 + site * v) % 11;
-        if (v == 3 && site == 17 && k == 2) t += "0,";
-        else if (v == 4 && site == 5 && k == 1) t += "-3.5,";
+        if (v % 5 == 3 && site == 17 && k == 2) t += "0,";
+        else if (v % 5 == 4 && site == 5 && k == 1) t += "-3.5,";
         else t += std::to_string(value) + "." + std::to_string((site + k) % 10) + ",";
       }
       t += std::to_string(site) + ",S" + std::to_string(site) + "\r\n";
@@ -60,7 +63,7 @@ struct Outcome {
   std::string err;
 };
 
-Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t = table(),
+Outcome run_in(const fs::path& folder, int workers, const std::string& t = table(),
                bool capture = false) {
   fs::create_directories(folder);
   { std::ofstream(folder / "t.csv", std::ios::binary) << t; }
@@ -68,7 +71,7 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
   fs::current_path(folder);
   static const char answers[] = "t.csv\n2\n95\n\n";
   run_data.console_source = {answers, sizeof answers - 1};
-  const WorkerMode threads(mode);
+  const Workers threads(run_data.pool, workers);
   Outcome o;
   if (capture) {
     testing::internal::CaptureStdout();
@@ -89,19 +92,29 @@ Outcome run_in(const fs::path& folder, WorkerThreads mode, const std::string& t 
   return o;
 }
 
-TEST(Run, SecondThreadGivesTheBytesAndFlagsOfTheRunInPlace) {
+// Five variables (two groups of the variable loop) and 23 (six groups, the
+// last of three: with four workers or more two groups are analysed at once).
+TEST(Run, EveryWorkerCountGivesTheBytesAndFlagsOfTheRunInPlace) {
   const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(std::random_device{}()));
+  for (const int variables : {5, 23}) {
+    SCOPED_TRACE(testing::Message() << variables << " variables");
+    fs::remove_all(base);
+    const std::string t = table(variables);
+    const Outcome in_place = run_in(base / "in-place", 1, t);
+    ASSERT_EQ(in_place.status, 0);
+    EXPECT_NE(in_place.flags & fp_divbyzero, 0u);
+    EXPECT_NE(in_place.flags & fp_invalid, 0u);
+    // The table, 3 work files, resultsX.txt, 2 a variable.
+    ASSERT_EQ(in_place.files.size(), 5u + 2u * static_cast<std::size_t>(variables));
+    for (const int workers : {2, 3, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers");
+      const Outcome threaded = run_in(base / ("threaded-" + std::to_string(workers)), workers, t);
+      EXPECT_EQ(threaded.status, 0);
+      EXPECT_EQ(threaded.flags, in_place.flags);
+      EXPECT_EQ(threaded.files, in_place.files);
+    }
+  }
   fs::remove_all(base);
-  const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place);
-  const Outcome threaded = run_in(base / "threaded", WorkerThreads::second_thread);
-  fs::remove_all(base);
-  ASSERT_EQ(in_place.status, 0);
-  EXPECT_EQ(threaded.status, 0);
-  EXPECT_EQ(threaded.flags, in_place.flags);
-  EXPECT_NE(in_place.flags & fp_divbyzero, 0u);
-  EXPECT_NE(in_place.flags & fp_invalid, 0u);
-  ASSERT_EQ(in_place.files.size(), 15u);  // table, 3 work files, resultsX.txt, 2 a variable
-  EXPECT_EQ(threaded.files, in_place.files);
 }
 
 // The table's lines with one replaced: data line d (from 1) becomes `text`.
@@ -136,17 +149,17 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
     SCOPED_TRACE(c.what);
     fs::remove_all(base);
     run_data.split_size = ~std::uint64_t{0};
-    const Outcome one = run_in(base / "one", WorkerThreads::second_thread, c.table, true);
+    const Outcome one = run_in(base / "one", 2, c.table, true);
     EXPECT_EQ(run_data.header.middle.line, 0);
     run_data.split_size = 0;
-    const Outcome split = run_in(base / "split", WorkerThreads::second_thread, c.table, true);
+    const Outcome split = run_in(base / "split", 2, c.table, true);
     EXPECT_GT(run_data.header.middle.line, 2);
-    const Outcome in_place = run_in(base / "in-place", WorkerThreads::in_place, c.table, true);
+    const Outcome in_place = run_in(base / "in-place", 1, c.table, true);
     run_data.split_size = default_split_size;
     fs::remove_all(base);
     EXPECT_EQ(one.status, c.status);
     for (const Outcome* o : {&split, &in_place}) {
-      SCOPED_TRACE(o == &split ? "second thread" : "in place");
+      SCOPED_TRACE(o == &split ? "on a worker" : "in place");
       EXPECT_EQ(o->status, one.status);
       EXPECT_EQ(o->flags, one.flags);
       EXPECT_EQ(o->out, one.out);
@@ -210,7 +223,7 @@ TEST(Run, TableEndsWithItsStatusAndMessageAndTheDialogueWritesAnError) {
     EXPECT_EQ(end.message, c.message);
     EXPECT_EQ(said.find("Error"), std::string::npos) << said;
     // The whole dialogue.
-    const Outcome o = run_in(base / "dialogue", WorkerThreads::second_thread, c.table, true);
+    const Outcome o = run_in(base / "dialogue", 2, c.table, true);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.err.find("Error") != std::string::npos, c.status == 1) << o.err;
     if (c.status == 1) {

@@ -160,28 +160,35 @@ def folder_bytes(folder):
 
 def thread_counts(program, example, work):
     """The workers change no byte: the bootstrap and the whole run with
-    --threads 1, 2 and 7, and without it on the processors the run may use
-    (one processor only, where taskset is at hand); every file, the console
-    and the status the same."""
-    runs = [['--threads', '1'], ['--threads=2'], ['--threads', '7'], []]
-    prefixes = [[], [], [], []]
+    --threads 1, 2, 3, 4 and 8, and without it on the processors the run may
+    use (one processor only, where taskset is at hand); every file, the
+    console and the status the same. On the example (two groups of
+    variables) with the bootstrap, and on a table of 23 variables (six
+    groups of the variable loop, the last of three) without it."""
+    runs = [['--threads', '1'], ['--threads=2'], ['--threads', '3'], ['--threads', '4'], ['--threads', '8'], []]
+    prefixes = [[] for _ in runs]
     taskset = shutil.which('taskset')
     if taskset and len(program) == 1 and hasattr(os, 'sched_getaffinity'):
         runs.append([])
         prefixes.append([taskset, '-c', str(min(os.sched_getaffinity(0)))])
-    seen, diffs = None, []
-    for args, prefix in zip(runs, prefixes):
-        folder = fresh(work, 'threads', example)
-        c = run(prefix + program + ['--bootstrap', '300', '--seed', '7'] + args + ['t.csv'], folder)
-        got = (c.returncode, c.stdout, c.stderr, folder_bytes(os.path.join(folder, 't-results')))
-        if c.returncode != 0:
-            diffs.append('%s: status %d, %r' % (' '.join(prefix + args), c.returncode, c.stderr[-300:]))
-        elif seen is None:
-            seen = got
-        elif got != seen:
-            differ = [n for n in got[3] if got[3].get(n) != seen[3].get(n)]
-            diffs.append('%s: not the bytes of --threads 1 (%s)' % (' '.join(prefix + args) or 'no --threads',
-                                                                  ', '.join(differ) or 'the console'))
+    diffs = []
+    for table in ('example', 'groups'):
+        seen = None
+        for args, prefix in zip(runs, prefixes):
+            folder = fresh(work, 'threads', example if table == 'example' else None)
+            if table == 'groups':
+                write_table(folder, 't.csv', ['V%d' % k for k in range(1, 24)], generated_sites(23, 40, 1, 11))
+            boot = ['--bootstrap', '300', '--seed', '7'] if table == 'example' else []
+            c = run(prefix + program + boot + args + ['t.csv'], folder)
+            got = (c.returncode, c.stdout, c.stderr, folder_bytes(os.path.join(folder, 't-results')))
+            what = '%s, %s' % (table, ' '.join(prefix + args) or 'no --threads')
+            if c.returncode != 0:
+                diffs.append('%s: status %d, %r' % (what, c.returncode, c.stderr[-300:]))
+            elif seen is None:
+                seen = got
+            elif got != seen:
+                differ = [n for n in got[3] if got[3].get(n) != seen[3].get(n)]
+                diffs.append('%s: not the bytes of --threads 1 (%s)' % (what, ', '.join(differ) or 'the console'))
     return diffs
 
 

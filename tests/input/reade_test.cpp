@@ -1,5 +1,5 @@
-// The value reader split at a middle line: the second half read ahead on the
-// second thread (or in place) gives exactly what the reading on one thread
+// The value reader split at a middle line: the second half read ahead by a
+// worker (or in place) gives exactly what the reading on one thread
 // gives, values, line numbers, messages and floating-point flags alike, and
 // is taken only where it cannot differ.
 #include "input/reade.h"
@@ -86,7 +86,7 @@ class ReadeSplit : public ::testing::Test {
   }
 
   Reading read(const std::string& table, int nsample, int ncol, const LineMark& middle,
-               WorkerThreads mode) {
+               int workers) {
     { std::ofstream(path_, std::ios::binary) << table; }
     static MeasurementTable a;
     static MeasurementTable aln;
@@ -101,13 +101,13 @@ class ReadeSplit : public ::testing::Test {
     open_discard_out(console.out);
     open_in_path(input, path_);
     EXPECT_TRUE(skip_line(input));  // the header
-    const WorkerMode threads(mode);
+    WorkerPool pool(workers);
     Reading r;
     fp_clear();
     testing::internal::CaptureStderr();
     std::string ended;  // the message of the run's end
     try {
-      reade(a, aln, room, nsample, ncol, input, console, &r.refusal, middle);
+      reade(a, aln, room, nsample, ncol, input, console, pool, &r.refusal, middle);
     } catch (const RunEnded& e) {
       r.status = e.status;
       ended = e.message;
@@ -200,15 +200,15 @@ TEST_F(ReadeSplit, GivesTheValuesLinesMessagesAndFlagsOfOneThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const LineMark middle = middle_at(c.table, c.split);
-    const Reading one = read(c.table, c.nsample, 2, LineMark{}, WorkerThreads::second_thread);
+    const Reading one = read(c.table, c.nsample, 2, LineMark{}, 2);
     EXPECT_EQ(one.status, c.status);
     if (c.where != nullptr) {
       EXPECT_NE(one.message.find(c.where), std::string::npos) << one.message;
     }
     EXPECT_EQ(one.flags & c.raised, c.raised);
-    for (const WorkerThreads mode : {WorkerThreads::second_thread, WorkerThreads::in_place}) {
-      SCOPED_TRACE(mode == WorkerThreads::in_place ? "in place" : "second thread");
-      const Reading split = read(c.table, c.nsample, 2, middle, mode);
+    for (const int workers : {2, 1}) {
+      SCOPED_TRACE(workers == 1 ? "in place" : "on a worker");
+      const Reading split = read(c.table, c.nsample, 2, middle, workers);
       expect_same(split, one);
       // Where the second half was taken, this reader stopped before it.
       if (split.status != 1) {

@@ -18,6 +18,7 @@ namespace {
 struct Fixture {
   Console console;
   TextIn input;
+  WorkerPool pool;
   Header header;
   std::string answers;
   std::string table;
@@ -151,7 +152,7 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
     Fixture& f = fixture(c.lines, "\n");
     int status = -1;
     try {
-      reade(a, aln, room, 1, 1, f.input, f.console);
+      reade(a, aln, room, 1, 1, f.input, f.console, f.pool);
     } catch (const RunEnded& e) {
       status = e.status;
     }
@@ -161,7 +162,7 @@ TEST(Reade, StoresValuesLogarithmsAndChecksSites) {
   // What the passing table left: the values by site, column and line, and
   // their logarithms, exactly as log_f gives them.
   Fixture& f = fixture("1,7\n2.5,7.0\n0.1,7e0 label\n4e3,7\n", "\n");
-  reade(a, aln, room, 1, 1, f.input, f.console);
+  reade(a, aln, room, 1, 1, f.input, f.console, f.pool);
   close_all();
   const float values[] = {1.0f, 2.5f, 0.1f, 4000.0f};
   for (int j = 1; j <= 4; ++j) {
@@ -198,7 +199,7 @@ TEST(Reade, EmptyValueEndsTheRunAtItsLineAndItem) {
     int status = -1;
     std::string message;
     try {
-      reade(a, aln, room, 1, 2, f.input, f.console);
+      reade(a, aln, room, 1, 2, f.input, f.console, f.pool);
     } catch (const RunEnded& e) {
       status = e.status;
       message = e.message;

@@ -83,7 +83,8 @@ TEST(TableBootstrap, GivesTheBitsOfOneReplicateAtATime) {
   for (const Run& run : runs) {
     SCOPED_TRACE(testing::Message() << run.replicates << " replicates, seed " << run.seed << ", "
                                     << run.threads << " threads");
-    TableBootstrap boot(run.replicates, run.seed, 2.5f, 90.0, run.threads);
+    WorkerPool pool(run.threads);
+    TableBootstrap boot(run.replicates, run.seed, 2.5f, 90.0, pool);
     for (std::size_t v = 0; v < designs.size(); ++v) boot.add(static_cast<int>(v), *designs[v]);
     boot.finish();
     for (std::size_t v = 0; v < designs.size(); ++v) {
@@ -106,8 +107,9 @@ TEST(TableBootstrap, ProgressAndFlagsOnTheCallingThread) {
   std::vector<std::pair<int, int>> seen;
   bool on_caller = true;
   fp_clear();
+  WorkerPool pool(2);
   {
-    TableBootstrap boot(60, 3, 2.0f, 95.0, 2, [&](int variable, int done, int total) {
+    TableBootstrap boot(60, 3, 2.0f, 95.0, pool, [&](int variable, int done, int total) {
       on_caller = on_caller && std::this_thread::get_id() == caller;
       EXPECT_EQ(total, 60);
       seen.emplace_back(variable, done);
@@ -128,9 +130,10 @@ TEST(TableBootstrap, ProgressAndFlagsOnTheCallingThread) {
 // the workers are stopped and joined when the bootstrap goes.
 TEST(TableBootstrap, ThrowingProgressStopsTheWorkers) {
   auto a = table(40, 2, 2, 8);
+  WorkerPool pool(2);
   EXPECT_THROW(
       {
-        TableBootstrap boot(400, 6, 2.0f, 95.0, 2, [](int, int done, int) {
+        TableBootstrap boot(400, 6, 2.0f, 95.0, pool, [](int, int done, int) {
           if (done >= 8) throw std::runtime_error("stop");
         });
         for (int v = 0; v < 6; ++v) boot.add(v, *a);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,98 +23,157 @@
 
 #include "platform/fail.h"
 #include "platform/fpenv.h"
-#include "switches.h"
 
 namespace velmaro {
 namespace {
 
-// The tasks of one worker run one after another on one thread of its own,
-// and the flags each raised become the caller's at its join.
-TEST(Worker, RunsItsTasksInTurnOnOneThreadAndPassesOnTheirFlags) {
-  const WorkerMode threads(WorkerThreads::second_thread);
-  std::vector<std::thread::id> ran(3);
-  fp_clear();
-  {
-    Worker w;
-    for (int t = 0; t < 3; ++t) {
-      w.start([&ran, t] {
-        ran[static_cast<std::size_t>(t)] = std::this_thread::get_id();
-        if (t == 1) raise_overflow();
-      });
-      w.join();
-      EXPECT_EQ((fp_flags() & fp_overflow) != 0, t >= 1) << t;
+// Every part is taken exactly once, on the threads of the pool and the
+// caller's, for pools of one to eight workers; with one, all of them in
+// place. The flags each part raised become the caller's.
+TEST(WorkerPool, SharePartsTakesEachPartOnceAndPassesOnTheFlags) {
+  constexpr int count = 2000;
+  for (const int workers : {1, 2, 3, 8}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    WorkerPool pool(workers);
+    EXPECT_EQ(pool.workers(), workers);
+    EXPECT_EQ(pool.threads(), workers - 1);
+    std::vector<int> taken(count, 0);  // by part: each written by one thread only
+    std::vector<std::thread::id> by(count);
+    fp_clear();
+    share_parts(pool, count, [&](int k) {
+      ++taken[static_cast<std::size_t>(k)];
+      by[static_cast<std::size_t>(k)] = std::this_thread::get_id();
+      if (k == count - 1) raise_overflow();
+      if (k == 0) raise_divbyzero();
+    });
+    EXPECT_EQ(fp_flags() & (fp_overflow | fp_divbyzero), fp_overflow | fp_divbyzero);
+    fp_clear();
+    for (int k = 0; k < count; ++k) ASSERT_EQ(taken[static_cast<std::size_t>(k)], 1) << k;
+    if (workers == 1) {
+      for (const std::thread::id& t : by) ASSERT_EQ(t, std::this_thread::get_id());
     }
   }
+}
+
+// A group's tasks run on the pool's threads while the caller goes on; the
+// flags they raised are the caller's once it waits, not before.
+TEST(WorkerPool, TasksRunBesideTheCallerAndTheirFlagsComeAtTheWait) {
+  WorkerPool pool(3);
+  std::atomic<int> started{0};
+  std::atomic<bool> go{false};
+  std::thread::id ran[2];
+  fp_clear();
+  TaskGroup tasks(pool);
+  for (int t = 0; t < 2; ++t)
+    tasks.start([&, t] {
+      ran[t] = std::this_thread::get_id();
+      ++started;
+      while (!go) std::this_thread::yield();
+      raise_underflow();
+    });
+  // Both tasks are under way at once, neither on this thread: this thread
+  // did not wait for them to start.
+  while (started < 2) std::this_thread::yield();
+  EXPECT_FALSE(tasks.done());
+  go = true;
+  tasks.wait();
+  EXPECT_TRUE(tasks.done());
   EXPECT_NE(ran[0], std::this_thread::get_id());
-  EXPECT_EQ(ran[1], ran[0]);
-  EXPECT_EQ(ran[2], ran[0]);
+  EXPECT_NE(ran[1], std::this_thread::get_id());
+  EXPECT_NE(ran[0], ran[1]);
+  EXPECT_NE(fp_flags() & fp_underflow, 0u);
   fp_clear();
 }
 
-// A worker that is gone is no longer waited for at the end of a run; one
-// with a task under way is (the task has ended when join_all_workers
-// returns).
-TEST(Worker, EndOfRunWaitsOnlyForTasksUnderWay) {
-  const WorkerMode threads(WorkerThreads::second_thread);
-  {
-    Worker gone;
-    gone.start([] {});
-    gone.join();
-    gone.start([] {});  // joined by its destructor
-  }
-  bool ended = false;
-  Worker busy;
-  busy.start([&ended] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ended = true;
-  });
-  join_all_workers();
-  EXPECT_TRUE(ended);
-}
-
-TEST(Worker, InPlaceRunsTheTaskAtItsStart) {
-  const WorkerMode in_place(WorkerThreads::in_place);
+// One worker: every task runs in place, at its start.
+TEST(WorkerPool, OneWorkerRunsEveryTaskInPlace) {
+  WorkerPool pool(1);
+  TaskGroup tasks(pool);
   std::thread::id ran;
-  Worker w;
-  w.start([&ran] { ran = std::this_thread::get_id(); });
+  bool done = false;
+  tasks.start([&] {
+    ran = std::this_thread::get_id();
+    done = true;
+  });
+  EXPECT_TRUE(done);
   EXPECT_EQ(ran, std::this_thread::get_id());
-  w.join();
+  tasks.wait();
 }
 
-// Eight workers may have a task at once. A ninth would not be waited for at
-// the end of a run: that is a fault of the program, which ends the run with
-// an internal error (status 1) instead, its task not started, after the
-// eight tasks under way have ended.
-TEST(Worker, ANinthTaskAtOnceEndsTheRun) {
-  const WorkerMode threads(WorkerThreads::second_thread);
-  Worker workers[9];
-  bool ran[9] = {};
-  for (int w = 0; w < 8; ++w) workers[w].start([&ran, w] { ran[w] = true; });
-  int status = -1;
-  std::string said;
-  try {
-    workers[8].start([&ran] { ran[8] = true; });
-  } catch (const RunEnded& e) {
-    status = e.status;
-    said = e.message;
+// A task's exception passes on from the wait, once every other task of the
+// group has ended; the pool takes tasks again after it.
+TEST(WorkerPool, ATasksExceptionComesAfterTheOthersHaveEnded) {
+  WorkerPool pool(4);
+  std::atomic<int> ended{0};
+  {
+    TaskGroup tasks(pool);
+    tasks.start([] { throw std::runtime_error("task"); });
+    for (int t = 0; t < 6; ++t)
+      tasks.start([&ended] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ++ended;
+      });
+    EXPECT_THROW(tasks.wait(), std::runtime_error);
+    EXPECT_EQ(ended.load(), 6);
   }
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(said.find("internal error: more than 8 workers have a task at once"), std::string::npos) << said;
-  for (int w = 0; w < 8; ++w) EXPECT_TRUE(ran[w]) << w;
-  EXPECT_FALSE(ran[8]);
-  // The workers are free again: the ninth takes a task now.
-  for (int w = 0; w < 8; ++w) workers[w].join();
-  workers[8].start([&ran] { ran[8] = true; });
-  workers[8].join();
-  EXPECT_TRUE(ran[8]);
+  std::atomic<int> k{0};
+  share_parts(pool, 3, [&k](int) { ++k; });
+  EXPECT_EQ(k.load(), 3);
+}
+
+// A run that ends while tasks are out: an exception on the caller's thread
+// waits for them in the group's destructor; the end of a run by exit()
+// waits for every pool's tasks (wait_for_all_pools), those not yet begun
+// taken on the caller's thread.
+TEST(WorkerPool, TheEndOfARunWaitsForTheTasks) {
+  WorkerPool pool(2);
+  std::atomic<int> ended{0};
+  try {
+    TaskGroup tasks(pool);
+    for (int t = 0; t < 4; ++t)
+      tasks.start([&ended] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ++ended;
+      });
+    throw RunEnded{{1, {}}};
+  } catch (const RunEnded&) {
+    EXPECT_EQ(ended.load(), 4);
+  }
+  TaskGroup more(pool);
+  for (int t = 0; t < 4; ++t)
+    more.start([&ended] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ++ended;
+    });
+  wait_for_all_pools();
+  EXPECT_EQ(ended.load(), 8);
+  EXPECT_TRUE(more.done());
+}
+
+// A pool's workers can change between tasks, down to one and up again.
+TEST(WorkerPool, SetWorkersStartsAndEndsThreads) {
+  WorkerPool pool(4);
+  EXPECT_EQ(pool.threads(), 3);
+  pool.set_workers(1);
+  EXPECT_EQ(pool.threads(), 0);
+  pool.set_workers(0);  // at least one
+  EXPECT_EQ(pool.workers(), 1);
+  pool.set_workers(3);
+  EXPECT_EQ(pool.threads(), 2);
+  int k = 0;
+  std::mutex m;
+  share_parts(pool, 10, [&](int) {
+    const std::lock_guard<std::mutex> hold(m);
+    ++k;
+  });
+  EXPECT_EQ(k, 10);
 }
 
 #ifdef VELMARO_CAPPED_CHILD
 // Where no thread can be started (here: an address space capped a few MiB
 // above what the process holds, too little for a thread's stack), the task
 // runs in place, on the caller's thread, and the next one too.
-TEST(Worker, WithoutAThreadTheTaskRunsInPlace) {
-  const WorkerMode threads(WorkerThreads::second_thread);
+TEST(WorkerPool, WithoutAThreadTheTaskRunsInPlace) {
   std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -137,11 +200,11 @@ TEST(Worker, WithoutAThreadTheTaskRunsInPlace) {
     const std::thread::id self = std::this_thread::get_id();
     int in_place = 0;
     {
-      Worker w;
-      for (int t = 0; t < 2; ++t) {
-        w.start([&] { in_place += std::this_thread::get_id() == self ? 1 : 0; });
-        w.join();
-      }
+      WorkerPool pool(2);
+      if (pool.threads() != 0) _exit(3);  // the thread could be had after all
+      TaskGroup tasks(pool);
+      for (int t = 0; t < 2; ++t) tasks.start([&] { in_place += std::this_thread::get_id() == self ? 1 : 0; });
+      tasks.wait();
     }
     _exit(in_place == 2 ? 0 : 1);
   }
