@@ -200,7 +200,7 @@ BENCHMARK(Utf8CharByCharTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A whole dialogue run in this process (the three answers from memory, the
 // table, the work files and every report in a folder of its own under the
-// temporary folder): arguments split (1: the table's reading in two halves
+// temporary folder, emptied but for the table after each run): arguments split (1: the table's reading in two halves
 // at once, as the program does it; 0: one pass) and second_core (1: the
 // work files' lines formatted ahead and the variable loop's robust analyses
 // and read-ahead on the second core; 0: everything in place). {1, 1} is the
@@ -229,6 +229,12 @@ void DialogueRun(benchmark::State& state) {
     const int status = run(run_data);
     close_all();
     if (status != 0) state.SkipWithError("the run failed");
+    // Every run starts beside the table alone, as a run of the program in
+    // a fresh folder: files of the run before would first be cut.
+    state.PauseTiming();
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename() != "t.csv") fs::remove(entry.path());
+    state.ResumeTiming();
   }
   std::fflush(stdout);
   dup2(shown, 1);
