@@ -273,9 +273,21 @@ BENCHMARK(ToNumberTableItemsByFromChars);
 // The command line's reading of a cell: the fast path first (plain_cell,
 // the commonest form converted where it stands), then cell_value for the
 // rest, as the table reader does it; beside cell_value alone, on the same
-// cells.
+// cells. Argument plain 0: the table's texts (a quarter with an exponent,
+// which the fast path passes on); 1: only those of the plain form.
+std::vector<std::string> cell_items(bool plain_only) {
+  std::vector<std::string> items = table_items();
+  if (!plain_only) return items;
+  std::vector<std::string> plain;
+  float x = 0.0f;
+  FlagKeeper flags;
+  for (std::size_t k = 0; plain.size() < items.size(); ++k)
+    if (plain_cell(items[k % items.size()], '.', x)) plain.push_back(items[k % items.size()]);
+  return plain;
+}
+
 void PlainCellThenCellValue(benchmark::State& state) {
-  const std::vector<std::string> items = table_items();
+  const std::vector<std::string> items = cell_items(state.range(0) == 1);
   float x = 0.0f;
   std::size_t k = 0;
   FlagKeeper flags;
@@ -286,10 +298,10 @@ void PlainCellThenCellValue(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(PlainCellThenCellValue);
+BENCHMARK(PlainCellThenCellValue)->ArgName("plain")->Arg(0)->Arg(1);
 
 void CellValueAlone(benchmark::State& state) {
-  const std::vector<std::string> items = table_items();
+  const std::vector<std::string> items = cell_items(state.range(0) == 1);
   float x = 0.0f;
   std::size_t k = 0;
   FlagKeeper flags;
@@ -299,7 +311,7 @@ void CellValueAlone(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(CellValueAlone);
+BENCHMARK(CellValueAlone)->ArgName("plain")->Arg(0)->Arg(1);
 
 // Lines of a large input table: 500 comma-separated values, CR LF, read a
 // line at a time as the table is read.
