@@ -1,7 +1,8 @@
 // The hot spots of a full-capacity run, one at a time: writing and reading
 // the work files' values, the median of the analytical start list, the
 // robust analysis of one variable of 2000 sites, and the bootstrap of the
-// robust figures of one variable.
+// robust figures of one variable. Each fast path stands beside its slow
+// twin (or the C library's conversion) on the same input.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -13,11 +14,11 @@
 #include <vector>
 
 #include "classical/anova.h"
-#include "input/table.h"
-#include "platform/fpenv.h"
 #include "classical/general.h"
+#include "input/table.h"
 #include "intervals/bootstrap.h"
 #include "intervals/table_bootstrap.h"
+#include "platform/fpenv.h"
 #include "robust/general.h"
 #include "robust/lanes.h"
 #include "robust/median.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fpenv.h"
 #include "text/number.h"
 
 namespace velmaro {
@@ -400,6 +401,46 @@ TEST(ReadTable, TwoPartsReadAsOne) {
     }
   }
   set_two_part_size(std::size_t(1) << 20);
+}
+
+// The floating-point flags that the cells' conversions raise are those of
+// the reading in one part, wherever the cell lies: a value that overflows
+// or is below the smallest normal float in the second part, read on the
+// second thread, raises its flag on the reading thread as in one part.
+TEST(ReadTable, TwoPartsRaiseTheFlagsOfOne) {
+  struct Case {
+    const char* what;
+    int row;           // the data row (from 0 of 160) whose Cu is `text`
+    const char* text;
+    unsigned flag;     // the flag it raises
+  };
+  const Case cases[] = {
+      {"overflow in the second part", 150, "1e39", fp_overflow},
+      {"underflow in the second part", 150, "1e-40", fp_underflow},
+      {"a cell that is not a value", 10, "-2e38e1", 0},
+      {"overflow in the first part", 10, "3.5e38", fp_overflow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string t = "Cu,Pb,Site\n";
+    for (int r = 0; r < 160; ++r)
+      t += (r == c.row ? std::string(c.text) : std::to_string(10 + r % 7) + ".25") + "," +
+           std::to_string(3 + r % 5) + ".5,S" + std::to_string(r / 4 + 1) + "\n";
+    unsigned flags[2] = {};
+    TableRead read[2];
+    for (int parts = 1; parts <= 2; ++parts) {
+      set_two_part_size(parts == 1 ? std::numeric_limits<std::size_t>::max() : 1);
+      fp_clear();
+      read_table(t, {}, read[parts - 1]);
+      flags[parts - 1] = fp_flags() & (fp_overflow | fp_underflow);
+      fp_clear();
+    }
+    set_two_part_size(std::size_t(1) << 20);
+    EXPECT_EQ(read[1].fault, read[0].fault);
+    EXPECT_EQ(read[1].bad.size(), read[0].bad.size());
+    EXPECT_EQ(flags[0], c.flag);
+    EXPECT_EQ(flags[1], flags[0]);
+  }
 }
 
 TEST(CellValue, HeaderExamples) {
