@@ -4,7 +4,7 @@
 # several runs of each.
 #
 #   bench/run_bench.sh [-r RUNS] [-s SEED] [-t SIZES] [-m MODE] [-c CORES] [-b BEFORE]
-#                      [-a ARGS] [-A ARGS] [-w FOLDER] [-g ARGS] [-k] [PROGRAM]
+#                      [-a ARGS] [-A ARGS] [-w FOLDER] [-g ARGS] [-M MIB] [-k] [PROGRAM]
 #
 #   PROGRAM    the program to run (default: build/VELMARO4B_EN-64 of this
 #              checkout); it is not built here
@@ -33,6 +33,10 @@
 #   -w FOLDER  scratch folder for the tables and the runs (default: a new
 #              folder under ${TMPDIR:-/tmp}, removed at the end)
 #   -k         keep the scratch folder and every run's files
+#   -M MIB     end with status 1 when the program's median peak memory of a
+#              table and core count is above MIB MiB (the goal at full
+#              capacity: -t 2000x499 -M 61, 64 MB, in every mode and with
+#              -c "1 2 12")
 #   -g ARGS    more arguments of make_table.py, e.g. "--long --three-values"
 #              (the three-value design in the long layout; command-line modes)
 #
@@ -58,6 +62,7 @@ before=""
 gen_args=""
 program_args=""
 before_args=""
+peak_limit=""
 
 usage() {
   sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d' | sed 's/^# \{0,1\}//'
@@ -65,10 +70,11 @@ usage() {
 }
 
 # 1. options and the program
-while getopts "r:s:t:m:c:b:a:A:w:g:kh" opt; do
+while getopts "r:s:t:m:c:b:a:A:w:g:M:kh" opt; do
   case $opt in
     a) program_args=$OPTARG ;;
     A) before_args=$OPTARG ;;
+    M) peak_limit=$OPTARG ;;
     c) cores=$OPTARG ;;
     b) before=$OPTARG ;;
     g) gen_args=$OPTARG ;;
@@ -90,6 +96,10 @@ case $runs in
 esac
 case $seed in
   '' | *[!0-9]*) echo "run_bench.sh: -s needs a whole number" >&2; exit 2 ;;
+esac
+case $peak_limit in
+  '' | [0-9]* ) ;;
+  *) echo "run_bench.sh: -M needs a number of MiB" >&2; exit 2 ;;
 esac
 case $mode in
   dialogue) args=() ;;
@@ -239,6 +249,7 @@ run_one() {
 }
 
 results=()
+over=()
 for size in $sizes; do
   sites=${size%x*}
   vars=${size#*x}
@@ -285,6 +296,11 @@ for size in $sizes; do
       fi
       name=program
       [ "$q" -eq 0 ] || name=before
+      peak=$(printf '%s' "${peaks[$key]}" | median)
+      if [ "$q" -eq 0 ] && [ -n "$peak_limit" ] &&
+        awk -v p="$peak" -v l="$peak_limit" 'BEGIN { exit !(p > l) }'; then
+        over+=("$size on $n cores: $peak MiB")
+      fi
       results+=("$(printf '%-10s %6s %5s %5s %-7s %5s %10s %10s %10s %12s %14s %8s' "$size" "$sites" "$vars" \
         "$n" "$name" "$runs" "$(printf '%s' "$w" | median)" "$(printf '%s' "${users[$key]}" | median)" \
         "$(printf '%s' "${systems[$key]}" | median)" "$(printf '%s' "${peaks[$key]}" | median)" \
@@ -303,3 +319,9 @@ echo
 echo "wall, user, sys and peak memory (maximum resident set size) are medians over the runs;"
 [ -z "$before" ] ||
   echo "ratio: the median over the runs of the program's wall time / the build before's, run by turns."
+if [ "${#over[@]}" -gt 0 ]; then
+  echo
+  echo "peak memory above $peak_limit MiB:"
+  printf '  %s\n' "${over[@]}"
+  exit 1
+fi

@@ -137,7 +137,7 @@ void notes_lines(std::vector<std::string>& lines, const ConsoleTable& t, const s
       std::string where = std::string(level_names[o.level]) + ", site " +
                           (o.site >= 1 && o.site <= t.site_count ? t.site_names[o.site - 1] : integer_text(o.site));
       if (o.level == 0) where += " sample " + integer_text(o.sample);
-      said.push_back(counted(static_cast<int>(r.detail.outliers.size()), "outlier", "outliers") + ", the largest " +
+      said.push_back(counted(static_cast<int>(outliers_found(r.detail)), "outlier", "outliers") + ", the largest " +
                      significant(o.size, std::min(t.digits, 3)) + " scales (" + where + ")");
     }
     const float share = r.robust.share[measurement];

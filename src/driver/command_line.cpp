@@ -19,10 +19,12 @@
 #include "intervals/classical_ci.h"
 #include "intervals/general_ci.h"
 #include "intervals/table_bootstrap.h"
+#include "platform/bits.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fail.h"
 #include "platform/files.h"
+#include "platform/fmath.h"
 #include "platform/folders.h"
 #include "platform/fpenv.h"
 #include "platform/memory.h"
@@ -92,6 +94,96 @@ class Progress {
   bool drawn_ = false;
 };
 
+// Whether the design holds the values and logarithms of column `column` of
+// the big tables, bit for bit (the work files read back as written).
+bool design_of_column(const Design& d, const MeasurementTable& a, const MeasurementTable& aln, int column) {
+  if (d.nbatch != 2 || d.nreps != 2) return false;
+  for (int i = 1; i <= d.nlabs; ++i)
+    for (int j = 1; j <= 2; ++j)
+      for (int k = 1; k <= 2; ++k) {
+        const int position = (j - 1) * 2 + k;
+        if (bits_of(d.data[i][j][k]) != bits_of(a[i][column][position]) ||
+            bits_of(d.dataln[i][j][k]) != bits_of(aln[i][column][position]))
+          return false;
+      }
+  return true;
+}
+
+// The main run's work space, given back to the system once every variable
+// is analysed: the next table fills again what it reads of it.
+void release_work_space(Phase2& p) {
+  for (VariableGroup& g : p.group) {
+    for (Design& d : g.design) {
+      release_pages(d.data, sizeof d.data);
+      release_pages(d.dataln, sizeof d.dataln);
+    }
+    for (Anova& a : g.anova) {
+      release_pages(a.batch, sizeof a.batch);
+      release_pages(a.batchln, sizeof a.batchln);
+    }
+    for (WrittenLines& w : g.logs) release_pages(w.text, sizeof w.text);
+  }
+  release_pages(&p.lanes, sizeof p.lanes);
+  for (RobustWork& w : p.work) release_pages(&w, sizeof w);
+  for (Design& d : p.log_design) {
+    release_pages(d.data, sizeof d.data);
+    release_pages(d.dataln, sizeof d.dataln);
+  }
+  for (Anova& a : p.log_anova) {
+    release_pages(a.batch, sizeof a.batch);
+    release_pages(a.batchln, sizeof a.batchln);
+  }
+}
+
+// The bootstrap of the variables `later` (by index, in header order) of a
+// table of nsample sites in the big tables, once the main run is done:
+// their values kept apart, the big tables given back, then each variable's
+// design (its logarithms as the table's reader takes them) given to boot.
+// Its workers then share the memory the main run used.
+void bootstrap_after_run(Run& r, TableBootstrap& boot, const std::vector<int>& later, int nsample) {
+  release_pages(&r.a2ln, sizeof r.a2ln);
+  const std::size_t per = 4 * static_cast<std::size_t>(nsample);
+  std::vector<float> values(later.size() * per);
+  for (std::size_t v = 0; v < later.size(); ++v)
+    for (int i = 1; i <= nsample; ++i)
+      for (int position = 1; position <= 4; ++position)
+        values[v * per + 4 * static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(position - 1)] =
+            r.a2[i][later[v] + 1][position];
+  release_pages(&r.a2, sizeof r.a2);
+  Design& d = r.design_work.arrays;
+  d.nlabs = nsample;
+  d.nbatch = 2;
+  d.nreps = 2;
+  for (std::size_t v = 0; v < later.size(); ++v) {
+    const float* x = &values[v * per];
+    for (int i = 1; i <= nsample; ++i)
+      for (int j = 1; j <= 2; ++j)
+        for (int k = 1; k <= 2; ++k, ++x) {
+          d.data[i][j][k] = *x;
+          d.dataln[i][j][k] = log_f(*x);
+        }
+    boot.add(later[v], d);
+  }
+}
+
+// With the summary files, the outliers that only summary.json lists wait
+// in a file of their own in the results folder's own folder until that file
+// is written (a full table rich in outliers has hundreds of thousands): the
+// folder, and the file in it.
+constexpr std::string_view spill_folder = ".outliers";
+constexpr std::string_view spill_name = ".outliers/short.txt";
+
+// The next n bytes of `in`, handed to `to` as they come.
+void copy_bytes(TextIn& in, std::size_t n, const TextSink& to) {
+  while (n > 0) {
+    if (in.cur == in.end && refill(in, 1) == 0) fail_at_end(in);
+    const std::size_t k = std::min(n, static_cast<std::size_t>(in.end - in.cur));
+    to(std::string_view(in.cur, k));
+    in.cur += k;
+    n -= k;
+  }
+}
+
 // One table: its analysis into a new folder beside `folder`, the summary
 // files, then that folder put in the place of `folder` and the console
 // summary. A table that is refused or fails leaves `folder` as it was, and
@@ -114,12 +206,41 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
   r.keep_stems_apart = true;
   r.phase2.details = true;
   r.phase2.robust_logs = o.report;
-  // The bootstrap of each variable goes on beside the run, on its own
-  // workers; its intervals join the records once the last variable is done.
-  // (The design loop's variables are resampled one at a time, in its hook.)
+  // The bootstrap of the variables of the work files runs once the main run
+  // is done, on its own workers, from the values of the big tables (a
+  // design that the work files did not give as written goes to it at
+  // once); its intervals join the records at the end. (The design loop's
+  // variables are resampled one at a time, in its hook.)
   Progress progress(table);
   std::unique_ptr<TableBootstrap> boot;
+  // Its workers start when it is first given a variable: none beside the
+  // main run, unless a design goes to it at once.
+  auto boot_now = [&]() -> TableBootstrap& {
+    if (!boot)
+      boot = std::make_unique<TableBootstrap>(
+          o.bootstrap, o.seed, o.cf, static_cast<double>(o.cl), workers,
+          [&](int variable, int done, int total) {
+            const VariableResult& v = summary.results[static_cast<std::size_t>(variable)];
+            progress(variable, without_trailing_blanks(v.field, field_length), done, total);
+          });
+    return *boot;
+  };
   std::vector<int> booted;  // the variables given to boot
+  std::vector<int> later;   // of them those given once the main run is done
+  // Each record as the outputs need it; the bytes of each variable's short
+  // outliers in the spill file, where one is written.
+  bool spilling = false;
+  std::vector<std::size_t> spilled;
+  auto keep = [&](VariableResult& v) {
+    keep_for_summary(v, o.report);
+    if (!spilling) return;
+    RobustDetail& x = v.detail;
+    const std::string lines = short_outlier_lines(x, r.table_read.sites);
+    put(r.summary_out, lines.data(), lines.size());
+    spilled.push_back(lines.size());
+    x.outliers_left_out += x.later_outliers.size();
+    std::vector<ShortOutlier>().swap(x.later_outliers);
+  };
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
     v.files = own_files(r.stems[summary.results.size()]);
     v.too_small = squares_underflow(d);
@@ -132,9 +253,12 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
     summary.results.push_back(v);
-    if (boot) {
-      booted.push_back(static_cast<int>(summary.results.size()) - 1);
-      boot->add(booted.back(), d);
+    keep(summary.results.back());
+    if (o.bootstrap > 0) {
+      const int index = static_cast<int>(summary.results.size()) - 1;
+      booted.push_back(index);
+      if (design_of_column(d, r.a2, r.a2ln, index + 1)) later.push_back(index);
+      else boot_now().add(index, d);
     }
   };
   r.design_hook = [&](const DesignInput& in, VariableResult& v) {
@@ -177,6 +301,7 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
                                             static_cast<double>(v.cl), workers, shown);
     }
     summary.results.push_back(v);
+    keep(summary.results.back());
   };
 
   // A folder named with -o may be reached through a link; a results folder
@@ -264,17 +389,30 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
     partial = make_partial_folder(final);
     set_output_folder(partial);
     write_file(r.summary_out, results_marker, results_marker_text());
+    if (o.report) {
+      const std::string folder_of_spill = partial + "/" + std::string(spill_folder);
+      if (!make_folder(folder_of_spill)) fail(IoError::make_folder_failed, folder_of_spill);
+      open_out(r.summary_out, spill_name);
+      spilling = true;
+    }
     r.analytical_sd.clear();
     for (const std::string& name : read.names) r.analytical_sd.push_back(analytical_sd_of(o, name));
-    if (o.bootstrap > 0)
-      boot = std::make_unique<TableBootstrap>(
-          o.bootstrap, o.seed, o.cf, static_cast<double>(o.cl), workers,
-          [&](int variable, int done, int total) {
-            const VariableResult& v = summary.results[static_cast<std::size_t>(variable)];
-            progress(variable, without_trailing_blanks(v.field, field_length), done, total);
-          });
+    // A table whose every design is the whole 2 x 2 goes through the work
+    // files, which need no list of the sites each variable uses: 4 bytes a
+    // site and variable, given back before the big tables are filled, with
+    // the rest of the reading's small blocks.
+    if (read.every_design_whole())
+      for (VariableDesign& d : read.designs) std::vector<std::uint32_t>().swap(d.used);
+    summary.results.reserve(read.names.size());
+    release_free_heap();
     analyse_read_table(r, read);
-    if (boot) {
+    if (spilling) {
+      close_out(r.summary_out);
+      spilling = false;
+    }
+    release_work_space(r.phase2);
+    if (!booted.empty()) {
+      bootstrap_after_run(r, boot_now(), later, r.header.nsample);
       boot->finish();
       for (const int i : booted) summary.results[static_cast<std::size_t>(i)].bootstrap = boot->intervals(i);
       boot.reset();
@@ -294,7 +432,17 @@ int analyse_one(Run& r, const Options& o, int workers, const std::string& table,
       const char sep = o.summary_separator != 0 ? o.summary_separator : read.separator;
       write_file(r.summary_out, "summary.csv",
                  csv_in_style(summary_csv(summary), sep, sep == ',' ? '.' : read.decimal));
-      write_file(r.summary_out, "summary.json", summary_json(summary));
+      open_in(r.input, spill_name);
+      std::size_t next = 0;  // the variables' lines come in their order
+      summary.outliers_elsewhere = [&](std::size_t i, const TextSink& to) {
+        for (; next < i; ++next) copy_bytes(r.input, spilled[next], [](std::string_view) {});
+        copy_bytes(r.input, spilled[next++], to);
+      };
+      open_out(r.summary_out, "summary.json");
+      summary_json(summary, [&r](std::string_view piece) { put(r.summary_out, piece.data(), piece.size()); });
+      close_out(r.summary_out);
+      close_in(r.input);
+      remove_folder(partial + "/" + std::string(spill_folder));
       write_file(r.summary_out, "report.html", report_html(summary));
     }
     // Every file is closed before its folder is renamed.

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -41,6 +44,12 @@ void release_pages(void* p, std::size_t n) {
 #else
   (void)p;
   (void)n;
+#endif
+}
+
+void release_free_heap() {
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);
 #endif
 }
 

@@ -25,4 +25,10 @@ inline void prefetch(const void* p) { __builtin_prefetch(p); }
 // system does not offer it.
 void release_pages(void* p, std::size_t n);
 
+// Gives the free memory of the heap back to the system, where its allocator
+// keeps what was freed (the many small blocks of a table's reading, freed
+// before the big tables are filled). Changes nothing that is allocated; has
+// no effect where the allocator offers no such call.
+void release_free_heap();
+
 }  // namespace velmaro

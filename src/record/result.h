@@ -7,9 +7,12 @@
 // behind the figures. The analyses fill it; every writer only reads it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "record/capacities.h"
 #include "record/design_kind.h"
 
 namespace velmaro {
@@ -76,6 +79,34 @@ struct Outlier {
   double size = 0;         // |residual| / (sqrt((m - 1)/m) x scale)
 };
 
+// An outlier as summary.json shows it, in 16 bytes: a command-line run keeps
+// the outliers that only that file lists so (a full table rich in outliers
+// holds hundreds of thousands).
+struct ShortOutlier {
+  float values[2] = {};
+  float size = 0;             // the size to single precision, as summary.json prints it
+  std::uint16_t site = 0;     // from 1
+  std::uint8_t level = 0;
+  std::uint8_t sample_count = 0;  // the sample (below 16) + 16 x the count of values
+};
+static_assert(sizeof(ShortOutlier) == 16, "an outlier kept short takes 16 bytes");
+static_assert(mbatch < 16 && mlabs <= 65535, "a short outlier holds every sample and site");
+inline int sample_of(const ShortOutlier& o) { return o.sample_count % 16; }
+inline int value_count_of(const ShortOutlier& o) { return o.sample_count / 16; }
+
+// The picture of a large table's sites (more than picture_sites) draws the
+// sites' centres as one line: what it needs of them, kept in place of the
+// centres themselves.
+struct CentreLine {
+  bool kept = false;     // true: this stands for site_centres
+  int sites = 0;         // centres in all
+  int finite_sites = 0;  // of them finite
+  bool any = false;      // lo and hi hold the span of the finite centres
+  double lo = 0, hi = 0;
+  std::vector<float> points;  // the centres the line goes through, in order
+  std::vector<int> ranks;     // the rank among the centres of each outlier drawn, largest first
+};
+
 // What one site shows in the picture of a table's sites: its four values,
 // its sample and site centres, and how far out each residual lies (0
 // within 1.5 scales, 1 limited, 2 an outlier).
@@ -98,11 +129,22 @@ struct RobustDetail {
   int limited[3] = {};          // of them beyond 1.5 scales: limited by the last pass
   int outlier_count[3] = {};    // groups with a residual beyond 3 scales
   std::vector<Outlier> outliers;        // largest first
+  // A command-line run keeps whole only the first outliers, which the
+  // report and the console show: the rest, in the same order, short (with
+  // the summary files) or left out (without them: only counted).
+  std::vector<ShortOutlier> later_outliers;
+  std::size_t outliers_left_out = 0;
   std::vector<float> site_centres;      // every site's robust centre, by site
+  CentreLine centre_line;               // or, kept in their place, what the picture needs of them
   std::vector<SitePoint> sites;         // every site, for tables of up to picture_sites
   double ufactor[3] = {__builtin_nan(""), __builtin_nan(""), __builtin_nan("")};  // sampling, analytical, measurement
   bool ufactor_computed = false;
 };
+
+// The outliers found: those kept whole, short, and left out.
+inline std::size_t outliers_found(const RobustDetail& d) {
+  return d.outliers.size() + d.later_outliers.size() + d.outliers_left_out;
+}
 
 // An interval [lo, hi]; not a number where it was not computed.
 struct Interval {

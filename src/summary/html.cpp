@@ -157,6 +157,7 @@ void figures_table(std::string& out, const VariableResult& v, const TableSummary
 constexpr std::size_t listed_outliers = 5;
 // Rows of the list of a table too large for the picture of every site.
 constexpr std::size_t listed_large = 3;
+static_assert(listed_outliers <= whole_outliers && listed_large <= whole_outliers);
 
 void outliers_list(std::string& out, const VariableResult& v, const TableSummary& s) {
   const int digits = s.digits;
@@ -178,8 +179,8 @@ void outliers_list(std::string& out, const VariableResult& v, const TableSummary
     for (int m = 0; m < o.value_count; ++m) out += (m > 0 ? ", " : "") + significant(o.values[m], digits);
     out += "<td>" + significant(o.size, 3);
   }
-  if (shown < x.outliers.size())
-    out += "<tr><td colspan=\"5\">and " + integer_text(x.outliers.size() - shown) + " more in summary.json";
+  if (shown < outliers_found(x))
+    out += "<tr><td colspan=\"5\">and " + integer_text(outliers_found(x) - shown) + " more in summary.json";
   out += "</tbody></table>";
 }
 
@@ -187,7 +188,7 @@ void outliers_list(std::string& out, const VariableResult& v, const TableSummary
 //    than differ_factor.
 void why_differ(std::string& out, const VariableResult& v) {
   if (!v.detail.computed || !analyses_differ(v)) return;
-  const std::size_t n = v.detail.outliers.size();
+  const std::size_t n = outliers_found(v.detail);
   out += "<p class=\"why\">The robust U\u2032 differs from the classical because of ";
   if (n == 0) out += "many moderately large differences (no residual beyond 3 scales).";
   else if (n == 1) out += "the outlier listed below.";

@@ -22,6 +22,7 @@ namespace {
 //    ringed, outliers drawn large and outlined: told apart by shape when
 //    printed in grey.
 constexpr std::size_t drawn_outliers = 8;
+static_assert(drawn_outliers <= whole_outliers);
 constexpr int centre_points = 10;  // points of the centres' line of a large table
 
 // The picture's frame: a value axis on a log scale where every value drawn
@@ -43,20 +44,60 @@ void dot(std::string& path, double x, double y) { path += "M" + whole(x) + " " +
 
 }  // namespace
 
+namespace {
+
+// The rank of the k-th of the `points` centres a large table's line goes
+// through, evenly spaced among the finite ones.
+int line_rank(int k, int points, int finite_sites) {
+  return points == 1 ? 0 : static_cast<int>(std::lround(static_cast<double>(k) * (finite_sites - 1) / (points - 1)));
+}
+
+}  // namespace
+
+CentreLine centre_line(const std::vector<float>& centres, const std::vector<Outlier>& outliers) {
+  CentreLine line;
+  line.kept = true;
+  line.sites = static_cast<int>(centres.size());
+  // The centres in order (not a number left out), and the span of the
+  // finite ones, taken in the order of the table.
+  std::vector<float> sorted;
+  sorted.reserve(centres.size());
+  for (const float c : centres) {
+    if (!std::isnan(c)) sorted.push_back(c);
+    const double d = static_cast<double>(c);
+    if (!finite(d)) continue;
+    if (!line.any) line.lo = line.hi = d, line.any = true;
+    line.lo = std::min(line.lo, d), line.hi = std::max(line.hi, d);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  for (const float c : sorted) line.finite_sites += finite(static_cast<double>(c)) ? 1 : 0;
+  const int points = std::min(centre_points, line.sites);
+  for (int k = 0; k < points && line.finite_sites > 0; ++k)
+    line.points.push_back(sorted[static_cast<std::size_t>(line_rank(k, points, line.finite_sites))]);
+  // An outlier's site by its centre: the first place of that centre among
+  // the sorted ones; a centre that is not a number last.
+  const std::size_t drawn = std::min(drawn_outliers, outliers.size());
+  for (std::size_t k = 0; k < drawn; ++k) {
+    const float c = centres[static_cast<std::size_t>(outliers[k].site - 1)];
+    line.ranks.push_back(std::isnan(c) ? line.sites - 1
+                                       : static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), c) - sorted.begin()));
+  }
+  return line;
+}
+
 void sites_picture(std::string& out, const VariableResult& v) {
   const RobustDetail& x = v.detail;
   const std::vector<float>& centres = x.site_centres;
-  if (!x.computed || centres.empty()) return;
+  if (!x.computed || (centres.empty() && !x.centre_line.kept)) return;
   const bool every = !x.sites.empty();
-  // 1. The sites by their centre (not a number last): the rank of each
-  //    site drawn, and the centres in order.
-  std::vector<float> sorted;
-  sorted.reserve(centres.size());
-  for (const float c : centres)
-    if (!std::isnan(c)) sorted.push_back(c);
-  std::sort(sorted.begin(), sorted.end());
-  // A site's rank: the first place of its centre among the sorted ones
-  // (sites of equal centres side by side in the order of the table).
+  // A large table: its centres' line, kept in their place or made here.
+  CentreLine made;
+  if (!every && !x.centre_line.kept) made = centre_line(centres, x.outliers);
+  const CentreLine& line = every || !x.centre_line.kept ? made : x.centre_line;
+  if (!every && line.sites == 0) return;
+  // 1. Every site by its centre (not a number last): the rank of each
+  //    site drawn, sites of equal centres side by side in the order of the
+  //    table.
   std::vector<int> rank;
   if (every) {
     std::vector<int> order(centres.size());
@@ -69,15 +110,9 @@ void sites_picture(std::string& out, const VariableResult& v) {
     rank.resize(centres.size());
     for (std::size_t r = 0; r < order.size(); ++r) rank[static_cast<std::size_t>(order[r])] = static_cast<int>(r);
   }
-  auto rank_of = [&](int site) {
-    if (every) return rank[static_cast<std::size_t>(site)];
-    const float c = centres[static_cast<std::size_t>(site)];
-    if (std::isnan(c)) return static_cast<int>(centres.size()) - 1;
-    return static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), c) - sorted.begin());
-  };
   // 2. The span of the values drawn.
   Picture p;
-  p.n = static_cast<int>(centres.size());
+  p.n = every ? static_cast<int>(centres.size()) : line.sites;
   bool any = false;
   auto take = [&](float value) {
     const double d = static_cast<double>(value);
@@ -85,7 +120,11 @@ void sites_picture(std::string& out, const VariableResult& v) {
     if (!any) p.lo = p.hi = d, any = true;
     p.lo = std::min(p.lo, d), p.hi = std::max(p.hi, d);
   };
-  for (const float c : centres) take(c);
+  if (every) {
+    for (const float c : centres) take(c);
+  } else if (line.any) {
+    p.lo = line.lo, p.hi = line.hi, any = true;
+  }
   if (every)
     for (const SitePoint& site : x.sites)
       for (const float value : site.value) take(value);
@@ -104,7 +143,7 @@ void sites_picture(std::string& out, const VariableResult& v) {
   if (every) {
     for (std::size_t i = 0; i < x.sites.size(); ++i) {
       const SitePoint& site = x.sites[i];
-      const double cx = p.x(rank_of(static_cast<int>(i)));
+      const double cx = p.x(rank[i]);
       for (int k = 0; k < 4; ++k) {
         if (!inside(site.value[k])) continue;
         const int sample = k / 2;
@@ -119,16 +158,14 @@ void sites_picture(std::string& out, const VariableResult& v) {
       }
     }
   } else {
-    const int points = std::min(centre_points, p.n);
-    int finite_sites = 0;
-    for (const float c : sorted) finite_sites += inside(c) ? 1 : 0;
-    for (int k = 0; k < points && finite_sites > 0; ++k) {
-      const int r = points == 1 ? 0 : static_cast<int>(std::lround(static_cast<double>(k) * (finite_sites - 1) / (points - 1)));
-      centre += (k == 0 ? "M" : "L") + whole(p.x(r)) + " " + whole(p.y(static_cast<double>(sorted[static_cast<std::size_t>(r)])));
+    const int points = static_cast<int>(line.points.size());
+    for (int k = 0; k < points; ++k) {
+      const int r = line_rank(k, points, line.finite_sites);
+      centre += (k == 0 ? "M" : "L") + whole(p.x(r)) + " " + whole(p.y(static_cast<double>(line.points[static_cast<std::size_t>(k)])));
     }
     for (std::size_t k = 0; k < drawn; ++k) {
       const Outlier& o = x.outliers[k];
-      const double cx = p.x(rank_of(o.site - 1));
+      const double cx = p.x(line.ranks[k]);
       for (int m = 0; m < o.value_count; ++m)
         if (inside(o.values[m])) dot(outer, cx, p.y(static_cast<double>(o.values[m])));
     }

@@ -82,54 +82,97 @@ void put_intervals(Json& to, const DoubleColumn* first, const DoubleColumn* last
 constexpr std::string_view outliers_mark = "\x01";
 constexpr std::string_view dumped_mark = "\"\\u0001\"";
 
-// The outliers of a variable, one compact object a line, as the array of
-// its "outliers" key at `indent`.
-std::string outliers_lines(const RobustDetail& detail, const std::vector<std::string>& ids, std::size_t indent) {
-  std::string out = "[\n";
-  out.reserve(detail.outliers.size() * 80 + 16);
-  const std::string pad(indent + 2, ' ');
-  for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
-    const Outlier& o = detail.outliers[n];
-    out.append(pad).append("{\"level\":\"").append(robust_level_names[o.level]).append("\",\"site\":");
-    append_integer(out, o.site);
-    if (o.site >= 1 && static_cast<std::size_t>(o.site) <= ids.size()) {
-      out += ",\"site_id\":";
-      out += Json(utf8_clean(ids[static_cast<std::size_t>(o.site - 1)])).dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
-    if (o.level == 0) {
-      out += ",\"sample\":";
-      append_integer(out, o.sample);
-    }
-    out += ",\"values\":[";
-    for (int k = 0; k < o.value_count; ++k) {
-      if (k > 0) out += ',';
-      append_number(out, o.values[k]);
-    }
-    out += "],\"size\":";
-    append_number(out, static_cast<float>(o.size));
-    out += '}';
-    out += n + 1 < detail.outliers.size() ? ",\n" : "\n";
+// One outlier as a compact object, at the start of its line.
+void outlier_line(std::string& out, int level, int site, int sample, int value_count, const float* values,
+                  float size, const std::vector<std::string>& ids) {
+  out.append("{\"level\":\"").append(robust_level_names[level]).append("\",\"site\":");
+  append_integer(out, site);
+  if (site >= 1 && static_cast<std::size_t>(site) <= ids.size()) {
+    out += ",\"site_id\":";
+    out += Json(utf8_clean(ids[static_cast<std::size_t>(site - 1)])).dump(-1, ' ', false, Json::error_handler_t::replace);
   }
-  return out + std::string(indent, ' ') + "]";
+  if (level == 0) {
+    out += ",\"sample\":";
+    append_integer(out, sample);
+  }
+  out += ",\"values\":[";
+  for (int k = 0; k < value_count; ++k) {
+    if (k > 0) out += ',';
+    append_number(out, values[k]);
+  }
+  out += "],\"size\":";
+  append_number(out, size);
+  out += '}';
 }
 
-// A variable's text at the depth of the "variables" array (4 blanks), with
-// its outliers' lines in place.
-void append_variable(std::string& out, const Json& j, const RobustDetail& detail, const std::vector<std::string>& ids) {
-  std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
-  const std::size_t at = text.find(dumped_mark);
-  if (at != std::string::npos) text.replace(at, dumped_mark.size(), outliers_lines(detail, ids, 2));
-  // Room for the text with its indents, growing by doubling: a library
-  // whose reserve takes exactly what is asked would otherwise copy the
-  // whole summary again for every variable.
-  const std::size_t need = out.size() + text.size() + text.size() / 8;
-  if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
-  std::size_t from = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
-    out.append("    ").append(text, from, end + 1 - from);
-    from = end + 1;
+// The lines of a variable's outliers kept short, as summary.json holds
+// them (before the variable's indent): each at `pad`, the last ended by
+// "\n", every other by ",\n".
+void short_lines(std::string& out, const std::vector<ShortOutlier>& outliers, const std::vector<std::string>& ids,
+                 const std::string& pad) {
+  for (std::size_t n = 0; n < outliers.size(); ++n) {
+    const ShortOutlier& o = outliers[n];
+    out.append(pad);
+    outlier_line(out, o.level, o.site, sample_of(o), value_count_of(o), o.values, o.size, ids);
+    out += n + 1 < outliers.size() ? ",\n" : "\n";
   }
-  out.append("    ").append(text, from, std::string::npos);
+}
+
+constexpr std::size_t outliers_indent = 2;
+
+// Text into `out` with every line indented by four blanks (the depth of
+// the "variables" array), piece by piece: a piece may end within a line.
+class Indented {
+ public:
+  explicit Indented(const TextSink& out) : out_(out) {}
+  void operator()(std::string_view t) {
+    while (!t.empty()) {
+      const std::size_t end = t.find('\n');
+      const std::size_t n = end == std::string_view::npos ? t.size() : end + 1;
+      if (at_line_start_) out_("    ");
+      out_(t.substr(0, n));
+      at_line_start_ = end != std::string_view::npos;
+      t.remove_prefix(n);
+    }
+  }
+
+ private:
+  const TextSink& out_;
+  bool at_line_start_ = true;
+};
+
+// A variable's text at the depth of the "variables" array, with its
+// outliers' lines in place, into `out`: one variable's text at a time, and
+// the outliers kept elsewhere from `elsewhere`.
+void put_variable(const TextSink& out, const Json& j, const RobustDetail& detail, const std::vector<std::string>& ids,
+                  const std::function<void(const TextSink&)>& elsewhere) {
+  const std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
+  Indented to(out);
+  const std::size_t at = text.find(dumped_mark);
+  if (at == std::string::npos) {
+    to(text);
+    return;
+  }
+  const std::string_view all(text);
+  to(all.substr(0, at));
+  // The array: the outliers kept whole, those kept short, those elsewhere.
+  const std::string pad(outliers_indent + 2, ' ');
+  const bool more = !detail.later_outliers.empty() || (elsewhere && detail.outliers_left_out > 0);
+  std::string lines = "[\n";
+  for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
+    const Outlier& o = detail.outliers[n];
+    lines.append(pad);
+    outlier_line(lines, o.level, o.site, o.sample, o.value_count, o.values, static_cast<float>(o.size), ids);
+    lines += n + 1 < detail.outliers.size() || more ? ",\n" : "\n";
+  }
+  std::string later;
+  short_lines(later, detail.later_outliers, ids, pad);
+  if (!later.empty() && elsewhere && detail.outliers_left_out > 0) later.replace(later.size() - 1, 1, ",\n");
+  to(lines);
+  to(later);
+  if (elsewhere && detail.outliers_left_out > 0) elsewhere([&to](std::string_view t) { to(t); });
+  to(std::string(outliers_indent, ' ') + "]");
+  to(all.substr(at + dumped_mark.size()));
 }
 
 Json variable(const std::string& name, const VariableResult& v, float fit_share) {
@@ -181,7 +224,7 @@ Json variable(const std::string& name, const VariableResult& v, float fit_share)
   if (v.detail.computed) {
     // A long list goes in one line an outlier (outliers_lines), in the
     // place this mark holds.
-    j["outliers"] = v.detail.outliers.empty() ? Json::array() : Json(std::string(outliers_mark));
+    j["outliers"] = outliers_found(v.detail) == 0 ? Json::array() : Json(std::string(outliers_mark));
     Json& limited = j["limited"];
     for (int level = 0; level < 3; ++level)
       limited[robust_level_names[level]] = Json{{"residuals", v.detail.residuals[level]},
@@ -226,7 +269,7 @@ Json variable(const std::string& name, const VariableResult& v, float fit_share)
 
 }  // namespace
 
-std::string summary_json(const TableSummary& s) {
+void summary_json(const TableSummary& s, const TextSink& out) {
   const FlagKeeper keep;  // converting a subnormal value raises the denormal flag
   Json j;
   j["program"] = utf8_clean(s.program);
@@ -248,20 +291,37 @@ std::string summary_json(const TableSummary& s) {
   // Every text is valid UTF-8 already; replace is only a safety net, so
   // that a dump never throws. The variables are dumped one at a time into
   // the place of the empty array, as a dump of the whole would lay them out
-  // (but for the outliers' lines): the memory of one variable's tree at a
-  // time.
-  std::string out = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  if (s.results.empty()) return out;
-  const std::size_t at = out.rfind("[]");
-  std::string tail = out.substr(at + 2);
-  out.resize(at);
-  out += "[\n";
-  for (std::size_t i = 0; i < s.results.size(); ++i) {
-    append_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, s.sites);
-    out += i + 1 < s.results.size() ? ",\n" : "\n";
+  // (but for the outliers' lines): the memory of one variable's tree and
+  // text at a time.
+  const std::string head = j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (s.results.empty()) {
+    out(head);
+    return;
   }
-  out += "  ]" + tail;
-  return out;
+  const std::size_t at = head.rfind("[]");
+  out(std::string_view(head).substr(0, at));
+  out("[\n");
+  for (std::size_t i = 0; i < s.results.size(); ++i) {
+    std::function<void(const TextSink&)> elsewhere;
+    if (s.outliers_elsewhere) elsewhere = [&s, i](const TextSink& to) { s.outliers_elsewhere(i, to); };
+    put_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, s.sites,
+                 elsewhere);
+    out(i + 1 < s.results.size() ? ",\n" : "\n");
+  }
+  out("  ]");
+  out(std::string_view(head).substr(at + 2));
+}
+
+std::string short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids) {
+  std::string text;
+  short_lines(text, detail.later_outliers, ids, std::string(outliers_indent + 2, ' '));
+  return text;
+}
+
+std::string summary_json(const TableSummary& s) {
+  std::string text;
+  summary_json(s, [&text](std::string_view piece) { text.append(piece); });
+  return text;
 }
 
 }  // namespace velmaro

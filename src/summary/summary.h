@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "record/result.h"
 
 namespace velmaro {
+
+// Where a summary file's text goes, piece by piece, in order.
+using TextSink = std::function<void(std::string_view)>;
 
 // Everything the summary files show: the run and one record a variable.
 struct TableSummary {
@@ -39,6 +43,10 @@ struct TableSummary {
   // followed by in summary.csv.
   std::vector<std::string> sites;
   std::vector<std::string> table_notes;
+  // Where the run keeps the short outliers of its records elsewhere (the
+  // records count them in outliers_left_out): writes the lines of variable
+  // i's, as short_outlier_lines gave them, into the sink. Empty: none.
+  std::function<void(std::size_t, const TextSink&)> outliers_elsewhere;
 };
 
 // The text naming site `site` (from 1, in the order of the table): its
@@ -90,6 +98,28 @@ bool analyses_differ(const VariableResult& v);
 
 constexpr const char* robust_level_names[3] = {"analytical", "sampling", "geochemical"};
 
+// The outliers of a variable that any output but summary.json shows: the
+// report lists and draws at most this many, the console one.
+constexpr std::size_t whole_outliers = 8;
+
+// Keeps of a variable's record only what the outputs need, as soon as its
+// analyses have filled it (a full table's records would otherwise hold tens
+// of megabytes): of a table too large for the picture of every site, its
+// centres' line in place of the centres; the first whole_outliers outliers
+// whole and the others short. Without the summary files (`files` false),
+// only what the console shows: the others counted, the centres dropped.
+// The files and the console then show what the whole record gives.
+void keep_for_summary(VariableResult& v, bool files);
+
+// The lines of summary.json that list a variable's outliers kept short
+// (later_outliers), as the file holds them but for the variable's indent:
+// for a run to keep elsewhere (TableSummary::outliers_elsewhere).
+std::string short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids);
+
+// What the picture of a large table's sites takes of its centres and of the
+// outliers drawn (the first of `outliers`).
+CentreLine centre_line(const std::vector<float>& centres, const std::vector<Outlier>& outliers);
+
 // summary.csv: RFC 4180, UTF-8 without a byte-order mark, LF line ends; a
 // header row and one row a variable (columns: summary/columns.h).
 std::string summary_csv(const TableSummary& s);
@@ -99,6 +129,9 @@ std::string summary_csv(const TableSummary& s);
 // read back to the record's values (a float through its shortest text);
 // not a number is null, infinity the string "inf" or "-inf". Names and the
 // path are made valid UTF-8 by utf8_clean (summary/text.h).
+// Written piece by piece into `out` (the file is tens of megabytes on a
+// full table rich in outliers: it is never held whole), or as one string.
+void summary_json(const TableSummary& s, const TextSink& out);
 std::string summary_json(const TableSummary& s);
 
 // report.html: one self-contained page (inline CSS and SVG, no script,

@@ -308,6 +308,55 @@ def tiny_values(program, work):
     return diffs
 
 
+def many_outliers(program, work):
+    """A table of hundreds of outliers a variable: summary.json lists every
+    one, largest first (those past the first few wait in a file of the
+    results folder's own, which is gone at the end), as many as its counts
+    and as the console says (the same with --no-report), with the bootstrap
+    too."""
+    folder = fresh(work, 'outliers')
+    rnd = random.Random(11)
+    names = ['Cu', 'Pb', 'Zn']
+    sites = []
+    for _ in range(300):
+        centre = [rnd.uniform(1, 5) * (8 if rnd.random() < 0.05 else 1) for _ in names]
+        rows = []
+        for _ in range(4):
+            rows.append(['%.6g' % (c * (1 + rnd.gauss(0, 0.05)) * (6 if rnd.random() < 0.06 else 1)) for c in centre])
+        sites.append(rows)
+    write_table(folder, 't.csv', names, sites)
+    diffs, consoles = [], []
+    for args in (['--bootstrap', '20'], [], ['--no-report']):
+        out = os.path.join(folder, 'out%d' % len(consoles))
+        c = run(program + args + ['-o', out, 't.csv'], folder)
+        consoles.append(c.stdout.replace(out.encode(), b'OUT'))
+        if c.returncode != 0:
+            diffs.append('%s: status %d, %r' % (' '.join(args), c.returncode, c.stderr[-300:]))
+            continue
+        left = [n for n in os.listdir(out) if not n.endswith(('.TXT', '.DAT', '.CTL', '.txt', '.csv', '.json', '.html'))
+                and n != '.velmaro-results']
+        if left:
+            diffs.append('%s: left in the results folder: %s' % (' '.join(args), ', '.join(left)))
+        if '--no-report' in args:
+            continue
+        j = json.loads(read(os.path.join(out, 'summary.json')).decode('utf-8'))
+        for v in j['variables']:
+            listed = v['outliers']
+            counted = sum(level['outliers'] for level in v['limited'].values())
+            if len(listed) != counted or counted < 20:
+                diffs.append('%s %s: %d outliers listed, %d counted' % (' '.join(args), v['name'], len(listed), counted))
+            sizes = [o['size'] for o in listed]
+            if sizes != sorted(sizes, reverse=True):
+                diffs.append('%s %s: the outliers are not largest first' % (' '.join(args), v['name']))
+            if any(o['site_id'] != str(o['site']) for o in listed):
+                diffs.append('%s %s: an outlier of another site\'s name' % (' '.join(args), v['name']))
+    if len(consoles) == 3 and consoles[1] != consoles[2]:
+        diffs.append('the console of --no-report differs')
+    if len(consoles) == 3 and b'outliers, the largest' not in consoles[1]:
+        diffs.append('the console names no outliers')
+    return diffs
+
+
 def main():
     program, example = program_command(sys.argv[1:-1]), os.path.abspath(sys.argv[-1])
     work = tempfile.mkdtemp(prefix='cli-limits-')
@@ -316,7 +365,8 @@ def main():
               ('thread counts', lambda: thread_counts(program, example, work)),
               ('memory that runs out', lambda: memory_runs_out(program, example, work)),
               ('shared file stems', lambda: shared_stems(program, work)),
-              ('values too small', lambda: tiny_values(program, work))]
+              ('values too small', lambda: tiny_values(program, work)),
+              ('many outliers', lambda: many_outliers(program, work))]
     failed = 0
     try:
         for name, check in checks:
