@@ -1,9 +1,11 @@
 // The hot spots of a full-capacity run, one at a time: writing and reading
 // the work files' values, the median of the analytical start list, the
 // robust analysis of one variable of 2000 sites, and the bootstrap of the
-// robust figures of one variable.
+// robust figures of one variable. Each fast path stands beside its slow
+// twin (or the C library's conversion) on the same input.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,14 +15,19 @@
 
 #include "classical/anova.h"
 #include "classical/general.h"
+#include "input/table.h"
 #include "intervals/bootstrap.h"
 #include "intervals/table_bootstrap.h"
+#include "platform/fpenv.h"
 #include "robust/general.h"
 #include "robust/lanes.h"
 #include "robust/median.h"
 #include "robust/rivada.h"
+#include "staging/load.h"
+#include "tables/read_table.h"
 #include "text/fields.h"
 #include "text/free_read.h"
+#include "text/number.h"
 
 namespace velmaro {
 namespace {
@@ -79,8 +86,7 @@ void FreeItem(benchmark::State& state) {
 BENCHMARK(FreeItem);
 
 // The value lines of one variable of 2000 sites, as a work file holds them.
-std::string work_file_lines() {
-  const std::vector<float> v = measurements(4 * 2000, 2);
+std::string work_file_lines(const std::vector<float>& v = measurements(4 * 2000, 2)) {
   std::string text;
   char line[1 + 4 * (free_item_width + 1)];
   for (std::size_t i = 0; i < v.size(); i += 4) {
@@ -120,6 +126,60 @@ void ReadFreeByStrtof(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 8000);
 }
 BENCHMARK(ReadFreeByStrtof);
+
+// One variable of 2000 sites loaded back from the two work files in memory
+// (its name line, then the values' and the logarithms' lines) into its
+// design, as the variable loop loads it. Argument 0: every line read as
+// numbers (the slow twin); 1: each block of lines compared with the text
+// written for it, formatted here again from the tables it was written
+// from, and taken; 2: the same with the logarithms' lines formatted before
+// (as the variable loop has the second core do it).
+struct WorkFileVariable {
+  MeasurementTable values, logs;
+  std::string anov, anovln;
+  WrittenLines log_lines;
+  Design before, d;
+  TextIn in[2];
+  Loaded loaded;
+};
+
+WorkFileVariable& work_file_variable() {
+  static WorkFileVariable w;
+  if (!w.anov.empty()) return w;
+  const std::vector<float> v = measurements(4 * 2000, 2);
+  std::vector<float> logs(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    logs[i] = std::log(v[i]);
+    w.values[i / 4 + 1][1][i % 4 + 1] = v[i];
+    w.logs[i / 4 + 1][1][i % 4 + 1] = logs[i];
+  }
+  w.anov = "Cu\r\n" + work_file_lines(v);
+  w.anovln = "Cu\r\n" + work_file_lines(logs);
+  format_written(w.logs, 1, 2000, w.log_lines);
+  clear_design(w.before, 2000);
+  clear_design(w.d, 2000);
+  return w;
+}
+
+void LoadVariable2000Sites(benchmark::State& state) {
+  WorkFileVariable& w = work_file_variable();
+  Written written;
+  if (state.range(0) >= 1) {
+    written.values = &w.values;
+    written.logs = &w.logs;
+    written.column = 1;
+  }
+  if (state.range(0) == 2) written.preformatted[1] = &w.log_lines;
+  for (auto _ : state) {
+    open_memory(w.in[0], "ANOV.TXT", w.anov.data(), w.anov.size());
+    open_memory(w.in[1], "ANOVLN.TXT", w.anovln.data(), w.anovln.size());
+    load_variable(w.in[0], w.in[1], w.before, w.d, w.loaded, written);
+    if (w.loaded.stop != Loaded::Stop::none) state.SkipWithError("not loaded");
+    benchmark::DoNotOptimize(w.d.data[2000][2][2]);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(LoadVariable2000Sites)->ArgName("written")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The conversion alone, on the items of the work-file lines (nine
 // significant digits, the slow path of the double shortcut) and on short
@@ -161,6 +221,99 @@ BENCHMARK(ToNumberWorkFileItems);
 void ToNumberTableItems(benchmark::State& state) { convert_items(state, table_items()); }
 BENCHMARK(ToNumberTableItems);
 
+// The twins of to_number's direct conversion on the same short texts: the
+// full scan (a character at a time, every text that the direct conversion
+// does not take), and the library's conversion alone (std::from_chars),
+// which the direct conversion calls only where double arithmetic does not
+// give the float at once.
+void ToNumberTableItemsByScan(benchmark::State& state) {
+  const std::vector<std::string> items = table_items();
+  float x = 0.0f;
+  unsigned raise = 0;
+  std::size_t k = 0;
+  NumberScan scan;
+  for (auto _ : state) {
+    scan.reset();
+    for (const char c : items[k++ & 4095]) scan.feed(c);
+    benchmark::DoNotOptimize(scan.finish(x, raise));
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ToNumberTableItemsByScan);
+
+// The same under one FlagKeeper for all the texts, as the table reader
+// converts its cells: the conversion without the saving and restoring of the
+// flags around each text.
+void ToNumberTableItemsInOneKeeper(benchmark::State& state) {
+  const std::vector<std::string> items = table_items();
+  float x = 0.0f;
+  std::size_t k = 0;
+  FlagKeeper flags;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(to_number(items[k++ & 4095], x, flags));
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ToNumberTableItemsInOneKeeper);
+
+void ToNumberTableItemsByFromChars(benchmark::State& state) {
+  const std::vector<std::string> items = table_items();
+  float x = 0.0f;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const std::string& t = items[k++ & 4095];
+    benchmark::DoNotOptimize(std::from_chars(t.data(), t.data() + t.size(), x).ptr);
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ToNumberTableItemsByFromChars);
+
+// The command line's reading of a cell: the fast path first (plain_cell,
+// the commonest form converted where it stands), then cell_value for the
+// rest, as the table reader does it; beside cell_value alone, on the same
+// cells. Argument plain 0: the table's texts (a quarter with an exponent,
+// which the fast path passes on); 1: only those of the plain form.
+std::vector<std::string> cell_items(bool plain_only) {
+  std::vector<std::string> items = table_items();
+  if (!plain_only) return items;
+  std::vector<std::string> plain;
+  float x = 0.0f;
+  FlagKeeper flags;
+  for (std::size_t k = 0; plain.size() < items.size(); ++k)
+    if (plain_cell(items[k % items.size()], '.', x)) plain.push_back(items[k % items.size()]);
+  return plain;
+}
+
+void PlainCellThenCellValue(benchmark::State& state) {
+  const std::vector<std::string> items = cell_items(state.range(0) == 1);
+  float x = 0.0f;
+  std::size_t k = 0;
+  FlagKeeper flags;
+  for (auto _ : state) {
+    const std::string& t = items[k++ & 4095];
+    benchmark::DoNotOptimize(plain_cell(t, '.', x) || cell_value(t, '.', x, flags));
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlainCellThenCellValue)->ArgName("plain")->Arg(0)->Arg(1);
+
+void CellValueAlone(benchmark::State& state) {
+  const std::vector<std::string> items = cell_items(state.range(0) == 1);
+  float x = 0.0f;
+  std::size_t k = 0;
+  FlagKeeper flags;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cell_value(items[k++ & 4095], '.', x, flags));
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CellValueAlone)->ArgName("plain")->Arg(0)->Arg(1);
+
 // Lines of a large input table: 500 comma-separated values, CR LF, read a
 // line at a time as the table is read.
 void ReadFreeTableLines(benchmark::State& state) {
@@ -188,6 +341,14 @@ void Median8000(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(median(v.data(), median_capacity, work));
 }
 BENCHMARK(Median8000);
+
+// The slow twin on the same list: the literal straight insertion.
+void MedianByInsertion8000(benchmark::State& state) {
+  const std::vector<float> v = measurements(median_capacity, 3);
+  static MedianWork work;
+  for (auto _ : state) benchmark::DoNotOptimize(median_by_insertion(v.data(), median_capacity, work));
+}
+BENCHMARK(MedianByInsertion8000)->Unit(benchmark::kMillisecond);
 
 struct Analysis {
   Design d;

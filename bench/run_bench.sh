@@ -4,7 +4,7 @@
 # several runs of each.
 #
 #   bench/run_bench.sh [-r RUNS] [-s SEED] [-t SIZES] [-m MODE] [-c CORES] [-b BEFORE]
-#                      [-w FOLDER] [-g ARGS] [-M MIB] [-k] [PROGRAM]
+#                      [-a ARGS] [-A ARGS] [-w FOLDER] [-g ARGS] [-M MIB] [-k] [PROGRAM]
 #
 #   PROGRAM    the program to run (default: build/VELMARO4B_EN-64 of this
 #              checkout); it is not built here
@@ -12,6 +12,10 @@
 #              turns with PROGRAM on every table and core count; the table
 #              then gives the median of the runs' wall-time ratios
 #              PROGRAM / BEFORE
+#   -a ARGS    more arguments of PROGRAM, -A ARGS of BEFORE, before the
+#              table's name (command-line modes); the same build as its own
+#              BEFORE with a mechanism switched off gives what it buys:
+#                -m no-report -b build/VELMARO4B_EN-64 -A "--threads 1"
 #   -r RUNS    runs of each table (default 5)
 #   -s SEED    seed of the generated tables (default 1)
 #   -t SIZES   tables as SITESxVARIABLES, blank-separated
@@ -56,6 +60,8 @@ keep=0
 cores=""
 before=""
 gen_args=""
+program_args=""
+before_args=""
 peak_limit=""
 
 usage() {
@@ -64,8 +70,10 @@ usage() {
 }
 
 # 1. options and the program
-while getopts "r:s:t:m:c:b:w:g:M:kh" opt; do
+while getopts "r:s:t:m:c:b:a:A:w:g:M:kh" opt; do
   case $opt in
+    a) program_args=$OPTARG ;;
+    A) before_args=$OPTARG ;;
     M) peak_limit=$OPTARG ;;
     c) cores=$OPTARG ;;
     b) before=$OPTARG ;;
@@ -100,6 +108,22 @@ case $mode in
   bootstrap:[0-9]*) args=(-q --bootstrap "${mode#bootstrap:}" -o out table.csv) ;;
   *) echo "run_bench.sh: unknown mode '$mode'" >&2; exit 2 ;;
 esac
+if [ "$mode" = dialogue ] && [ -n "$program_args$before_args" ]; then
+  echo "run_bench.sh: -a and -A need a command-line mode (-m command, no-report or bootstrap:B)" >&2
+  exit 2
+fi
+if [ -n "$before_args" ] && [ -z "$before" ]; then
+  echo "run_bench.sh: -A needs -b BEFORE (which may be PROGRAM itself)" >&2
+  exit 2
+fi
+# The arguments of each program: those of the mode, with -a or -A before
+# the table's name.
+run_args=("" "")
+if [ "$mode" != dialogue ]; then
+  table_arg=${args[${#args[@]}-1]}
+  mode_args="${args[*]:0:${#args[@]}-1}"
+  run_args=("$mode_args $program_args $table_arg" "$mode_args $before_args $table_arg")
+fi
 for size in $sizes; do
   case $size in
     [0-9]*x[0-9]*) ;;
@@ -189,7 +213,8 @@ field_of() {
 }
 
 echo "program:  $program"
-[ -z "$before" ] || echo "before:   $before (by turns)"
+[ -z "$program_args" ] || echo "args:     $program_args"
+[ -z "$before" ] || echo "before:   $before (by turns)${before_args:+, with $before_args}"
 echo "cpu:      $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || echo unknown)"
 echo "runs:     $runs per table, seed $seed, scratch $scratch"
 echo "mode:     $mode"
@@ -201,11 +226,13 @@ echo
 # its figures are appended to the lists of key $4.
 declare -A walls users systems peaks
 run_one() {
-  local p=$1 list=$2 dir=$3 key=$4 rc=0
-  local pin=()
+  local p=$1 list=$2 dir=$3 key=$4 q=$5 rc=0
+  local pin=() a=()
   [ -z "$list" ] || pin=(taskset -c "$list")
+  # shellcheck disable=SC2206
+  [ "$mode" = dialogue ] || a=(${run_args[$q]})
   (cd "$dir" && printf 'table.csv\n2\n95\n\n' |
-    /usr/bin/time -v -o time.txt "${pin[@]}" "$p" "${args[@]}" >stdout.txt 2>stderr.txt) || rc=$?
+    /usr/bin/time -v -o time.txt "${pin[@]}" "$p" "${a[@]}" >stdout.txt 2>stderr.txt) || rc=$?
   local results=$dir/resultsX.txt
   [ "$mode" = dialogue ] || results=$dir/out/resultsX.txt
   if [ "$rc" -ne 0 ] || [ ! -f "$results" ]; then
@@ -248,7 +275,7 @@ for size in $sizes; do
         rm -rf "$dir"
         mkdir -p "$dir"
         ln "$table" "$dir/table.csv" 2>/dev/null || cp "$table" "$dir/table.csv"
-        run_one "${programs[$q]}" "$list" "$dir" "$size|$n|$q"
+        run_one "${programs[$q]}" "$list" "$dir" "$size|$n|$q" "$q"
         if [ "$keep" -eq 0 ]; then
           rm -rf "$dir"
         fi

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fpenv.h"
+#include "platform/worker.h"
 #include "text/number.h"
 
 namespace velmaro {
@@ -371,6 +373,7 @@ TEST(ReadTable, TwoPartsReadAsOne) {
   }
   tables.push_back(with_faults);
   tables.push_back("Cu,Site\nppm,\n" + std::string(4000, '\n') + "1,S\n2,S\n3,S\n4,S\n");
+  WorkerPool pool(2);  // the second part on a worker's thread
   for (std::size_t k = 0; k < tables.size(); ++k) {
     SCOPED_TRACE(k);
     TableRead one;
@@ -381,7 +384,7 @@ TEST(ReadTable, TwoPartsReadAsOne) {
     for (const std::size_t size : {std::size_t(1), std::size_t(200)}) {
       TableChoices halves;
       halves.two_part_size = size;
-      read_table(tables[k], halves, two);
+      read_table(tables[k], halves, two, &pool);
       EXPECT_EQ(two.fault, one.fault);
       EXPECT_EQ(two.names, one.names);
       EXPECT_EQ(two.sites, one.sites);
@@ -400,6 +403,47 @@ TEST(ReadTable, TwoPartsReadAsOne) {
             EXPECT_EQ(two.value(i, v, p), one.value(i, v, p));
           }
     }
+  }
+}
+
+// The floating-point flags that the cells' conversions raise are those of
+// the reading in one part, wherever the cell lies: a value that overflows
+// or is below the smallest normal float in the second part, read on the
+// second thread, raises its flag on the reading thread as in one part.
+TEST(ReadTable, TwoPartsRaiseTheFlagsOfOne) {
+  struct Case {
+    const char* what;
+    int row;           // the data row (from 0 of 160) whose Cu is `text`
+    const char* text;
+    unsigned flag;     // the flag it raises
+  };
+  const Case cases[] = {
+      {"overflow in the second part", 150, "1e39", fp_overflow},
+      {"underflow in the second part", 150, "1e-40", fp_underflow},
+      {"a cell that is not a value", 10, "-2e38e1", 0},
+      {"overflow in the first part", 10, "3.5e38", fp_overflow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string t = "Cu,Pb,Site\n";
+    for (int r = 0; r < 160; ++r)
+      t += (r == c.row ? std::string(c.text) : std::to_string(10 + r % 7) + ".25") + "," +
+           std::to_string(3 + r % 5) + ".5,S" + std::to_string(r / 4 + 1) + "\n";
+    unsigned flags[2] = {};
+    TableRead read[2];
+    WorkerPool pool(2);  // the second part on a worker's thread
+    for (int parts = 1; parts <= 2; ++parts) {
+      TableChoices choices;
+      choices.two_part_size = parts == 1 ? std::numeric_limits<std::size_t>::max() : 1;
+      fp_clear();
+      read_table(t, choices, read[parts - 1], &pool);
+      flags[parts - 1] = fp_flags() & (fp_overflow | fp_underflow);
+      fp_clear();
+    }
+    EXPECT_EQ(read[1].fault, read[0].fault);
+    EXPECT_EQ(read[1].bad.size(), read[0].bad.size());
+    EXPECT_EQ(flags[0], c.flag);
+    EXPECT_EQ(flags[1], flags[0]);
   }
 }
 
