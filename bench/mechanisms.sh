@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What each speed mechanism buys on two cores: every Google Benchmark case
 # that sets a fast path beside its slow twin, then the whole runs with and
-# without the second core, all pinned to the same two processors.
+# without the pool's second worker, all pinned to the same two processors.
 #
 #   bench/mechanisms.sh [-p PROCESSORS] [-r REPETITIONS] [BUILD]
 #
@@ -49,7 +49,7 @@ taskset -c "$cpus" "$build/bench/micro_bench" "${gb[@]}" \
   --benchmark_filter='Median|Rivada4|RivadaLanes|LoadVariable|ToNumberTable|Cell|FreeItem|FieldF|ReadFree$|ReadFreeByStrtof|Bootstrap1000/sites:2000'
 # 2. The readings, the work files, the UTF-8 check and whole dialogue runs.
 taskset -c "$cpus" "$build/bench/table_bench" "${gb[@]}"
-# 3. The whole command line with and without the second core (--threads 1),
+# 3. The whole command line with two workers and with one (--threads 1),
 #    by turns, and the dialogue on one and on two processors.
 taskset -c "$cpus" "$bench_dir/run_bench.sh" -c 2 -r "$reps" -t 2000x499 -m no-report \
   -b "$build/VELMARO4B_EN-64" -A "--threads 1" "$build/VELMARO4B_EN-64"

@@ -153,15 +153,15 @@ BENCHMARK(TableReaderStackedOnePart)->Unit(benchmark::kMillisecond)->UseRealTime
 
 // The first phase's writing of the work files (printe) for the whole table
 // as the dialogue reads it, into outputs that discard what they are given:
-// the formatting and the lines alone, no disk. Argument 1: the next
-// variable's lines formatted on the second core while this thread writes
-// (the program's way); 0: in place, the slow twin.
+// the formatting and the lines alone, no disk. Argument: the pool's
+// workers; 2, the next variable's lines formatted by the workers while this
+// thread writes (the program's way on two cores); 1, in place, the slow twin.
 void WorkFiles(benchmark::State& state) {
   static ValueLines value_lines;
   static TextOut anov, anovln;
   open_silent_console(console);
   read_dialogue_table(table_file(false), default_split_size);
-  const Workers threads(pool, state.range(0) == 1 ? 2 : 1);
+  const Workers threads(pool, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     open_discard_out(anov);
     open_discard_out(anovln);
@@ -171,7 +171,7 @@ void WorkFiles(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * header.ncol);
 }
-BENCHMARK(WorkFiles)->ArgName("second_core")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WorkFiles)->ArgName("workers")->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Whether the table's bytes are UTF-8, as the table reader asks it of every
 // table: ASCII passed over eight bytes at a time (is_utf8) beside its slow
@@ -202,10 +202,9 @@ BENCHMARK(Utf8CharByCharTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A whole dialogue run in this process (the three answers from memory, the
 // table, the work files and every report in a folder of its own under the
 // temporary folder, emptied but for the table after each run): arguments split (1: the table's reading in two halves
-// at once, as the program does it; 0: one pass) and second_core (1: the
-// work files' lines formatted ahead and the variable loop's robust analyses
-// and read-ahead on the second core; 0: everything in place). {1, 1} is the
-// program.
+// at once, as the program does it; 0: one pass) and workers (the run's pool:
+// 2, the work files' lines formatted ahead and the variable loop's pipeline
+// on two cores; 1, every task in place). {1, 2} is the program on two cores.
 Run run_data;
 
 void DialogueRun(benchmark::State& state) {
@@ -218,7 +217,7 @@ void DialogueRun(benchmark::State& state) {
   fs::current_path(folder);
   static const char answers[] = "t.csv\n2\n95\n\n";
   run_data.split_size = state.range(0) == 1 ? default_split_size : ~std::uint64_t{0};
-  const Workers threads(run_data.pool, state.range(1) == 1 ? 2 : 1);
+  const Workers threads(run_data.pool, static_cast<int>(state.range(1)));
   // The run's console lines go to /dev/null, the benchmark's own stay.
   std::cout.flush();
   std::fflush(stdout);
@@ -247,8 +246,8 @@ void DialogueRun(benchmark::State& state) {
   fs::remove_all(folder);
 }
 BENCHMARK(DialogueRun)
-    ->ArgNames({"split", "second_core"})
-    ->Args({1, 1})->Args({0, 1})->Args({1, 0})->Args({0, 0})
+    ->ArgNames({"split", "workers"})
+    ->Args({1, 2})->Args({0, 2})->Args({1, 1})->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
