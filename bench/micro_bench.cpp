@@ -474,7 +474,7 @@ BENCHMARK(RivadaLanes4x2000Sites)->Unit(benchmark::kMicrosecond);
 void Bootstrap1000(benchmark::State& state) {
   static Design d;
   const int n = static_cast<int>(state.range(0));
-  const int threads = static_cast<int>(state.range(1));
+  WorkerPool pool(static_cast<int>(state.range(1)));
   const std::vector<float> site = measurements(static_cast<std::size_t>(n), 6);
   std::mt19937 rng(7);
   std::normal_distribution<float> scatter(0.0f, 0.1f);
@@ -486,7 +486,7 @@ void Bootstrap1000(benchmark::State& state) {
         d.dataln[i][j][k] = std::log(d.data[i][j][k]);
       }
   for (auto _ : state) {
-    const BootstrapIntervals b = bootstrap_robust(d, 1000, 1, 2.0f, 95.0, threads);
+    const BootstrapIntervals b = bootstrap_robust(d, 1000, 1, 2.0f, 95.0, pool);
     benchmark::DoNotOptimize(b.sd_measurement.lo);
   }
   state.SetItemsProcessed(state.iterations() * 1000);

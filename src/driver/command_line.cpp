@@ -208,7 +208,7 @@ void copy_bytes(TextIn& in, std::size_t n, const TextSink& to) {
 // its own folder is removed. Returns how the table ended: its status, and the
 // lines that standard error is to show for it (the refusal, or the error and
 // that the table was not analysed), not written yet.
-RunEnd analyse_one(Run& r, const Options& o, int workers, const std::string& table,
+RunEnd analyse_one(Run& r, const Options& o, const std::string& table,
                    const std::string& folder) {
   TableSummary summary;
   summary.program = std::string(program_name());
@@ -316,9 +316,9 @@ RunEnd analyse_one(Run& r, const Options& o, int workers, const std::string& tab
       const BootstrapProgress shown = [&](int done, int total) { progress(variable, name, done, total); };
       v.bootstrap = in.arrays != nullptr
                         ? bootstrap_robust(*in.arrays, o.bootstrap, o.seed, v.cf, static_cast<double>(v.cl),
-                                           workers, shown)
+                                           r.pool, shown)
                         : bootstrap_general(*in.values, in.analytical_sd, o.bootstrap, o.seed, v.cf,
-                                            static_cast<double>(v.cl), workers, shown);
+                                            static_cast<double>(v.cl), r.pool, shown);
     }
     summary.results.push_back(v);
     keep(summary.results.back());
@@ -523,7 +523,7 @@ int run_command_line(Run& r, const std::vector<std::string>& args) {
       for (const std::string& table : o.tables) {
         fp_clear();
         const std::string folder = output_folder(table, o.output, o.tables.size());
-        const RunEnd ended = analyse_one(r, o, workers, table, folder);
+        const RunEnd ended = analyse_one(r, o, table, folder);
         put_message(ended);
         status = std::max(status, ended.status);
       }

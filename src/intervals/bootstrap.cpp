@@ -7,6 +7,7 @@
 
 #include "platform/fpenv.h"
 #include "platform/threads.h"
+#include "platform/worker.h"
 #include "robust/general.h"
 #include "robust/general_record.h"
 #include "robust/rivada.h"
@@ -92,8 +93,8 @@ struct Replica {
 };
 
 // What the workers share: the next replicate to take, the count of those
-// done (with the lock and the signal for the progress calls), and where each
-// replicate's figures go, by replicate index.
+// done (for the progress calls), and where each replicate's figures go, by
+// replicate index.
 struct Shared {
   const Design* source = nullptr;
   const GeneralTable* general = nullptr;  // instead of source: the general designs
@@ -103,9 +104,8 @@ struct Shared {
   float cf = 2.0f;
   PartClaims next;  // the replicates, 0 .. replicates - 1
   std::atomic<bool> stop{false};
-  Mutex lock;
-  Signal signal;
-  int done = 0;
+  std::atomic<int> done{0};
+  int reported = -1;          // the count the calling thread told last
   std::vector<float> values;  // figures a replicate, replicate by replicate
 };
 
@@ -144,7 +144,8 @@ RobustFigures general_figures(const GeneralFigures& g, float cf) {
 }
 
 // A worker: takes replicates until none is left. `progress`, if given, is
-// told of each one done (the calling thread's own work, with no thread).
+// told of the count done after each replicate this thread makes (the
+// calling thread's share).
 void run_worker(Shared& sh, Replica& x, const BootstrapProgress* progress = nullptr) {
   for (;;) {
     if (sh.stop.load()) return;
@@ -166,29 +167,11 @@ void run_worker(Shared& sh, Replica& x, const BootstrapProgress* progress = null
     out[2] = f.share_l;
     out[3] = f.share_b;
     out[4] = f.share_e;
-    int done;
-    {
-      const LockGuard hold(sh.lock);
-      done = ++sh.done;
+    const int done = ++sh.done;
+    if (progress != nullptr && *progress) {
+      sh.reported = done;
+      (*progress)(done, sh.replicates);
     }
-    sh.signal.notify_one();
-    if (progress != nullptr && *progress) (*progress)(done, sh.replicates);
-  }
-}
-
-// Waits for the workers, calling progress as the count of replicates done
-// moves on.
-void wait_with_progress(Shared& sh, const BootstrapProgress& progress) {
-  UniqueLock hold(sh.lock);
-  int reported = -1;
-  for (;;) {
-    sh.signal.wait(hold, [&] { return sh.done != reported; });
-    const int now = sh.done;
-    hold.unlock();
-    progress(now, sh.replicates);
-    hold.lock();
-    reported = now;
-    if (now == sh.replicates) return;
   }
 }
 
@@ -202,16 +185,16 @@ Interval figure_interval(const Shared& sh, int f, double P) {
 }
 
 void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable* general, double analytical_sd,
-                   int replicates, std::uint64_t seed, float cf, double P, int threads,
+                   int replicates, std::uint64_t seed, float cf, double P, WorkerPool& pool,
                    const BootstrapProgress& progress) {
   const std::size_t sites = general != nullptr ? general->size() : static_cast<std::size_t>(d->nlabs);
   if (replicates < 1 || sites < 1) return;
 
   // 1. The workers' storage, allocated here so that a failed allocation is
-  //    the caller's exception, before any thread runs. Not cleared: the
+  //    the caller's exception, before any task runs. Not cleared: the
   //    resampling writes every value that the analyses read, and the
   //    analyses write their arrays before they read them.
-  const int workers = std::max(1, std::min({threads, replicates, max_workers}));
+  const int workers = std::max(1, std::min({pool.threads() + 1, replicates, max_workers}));
   Shared sh;
   sh.source = d;
   sh.general = general;
@@ -224,30 +207,26 @@ void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable*
   std::vector<std::unique_ptr<Replica>> replicas;
   for (int t = 0; t < workers; ++t) replicas.push_back(std::unique_ptr<Replica>(new Replica));
 
-  // 2. The workers. A thread that cannot be started leaves its share to the
-  //    others; with none started the caller does the work itself.
-  std::vector<Thread> pool;
-  pool.reserve(static_cast<std::size_t>(workers));
-  for (int t = 0; t < workers; ++t) {
-    Replica& x = *replicas[static_cast<std::size_t>(t)];
-    Thread worker;
-    if (!start_thread(worker, [&sh, &x] { run_worker(sh, x); })) break;
-    pool.push_back(std::move(worker));
-  }
-  if (pool.empty()) {
-    run_worker(sh, *replicas[0], &progress);
-  } else {
-    // 3. Progress from this thread; the workers are joined whatever the
-    //    callback does.
+  // 2. The pool's workers take replicates beside this thread, which tells
+  //    the progress as it makes its own; a task the pool has no thread for
+  //    runs here. An exception of the progress stops the others' claims,
+  //    and the group waits for them before it passes on.
+  {
+    TaskGroup tasks(pool);
+    for (int t = 1; t < workers; ++t) {
+      Replica& x = *replicas[static_cast<std::size_t>(t)];
+      tasks.start([&sh, &x] { run_worker(sh, x); });
+    }
     try {
-      if (progress) wait_with_progress(sh, progress);
+      run_worker(sh, *replicas[0], &progress);
     } catch (...) {
       sh.stop.store(true);
-      for (Thread& t : pool) t.join();
       throw;
     }
-    for (Thread& t : pool) t.join();
+    tasks.wait();
   }
+  // 3. The last count, where another worker made the last replicate.
+  if (progress && sh.reported != replicates) progress(replicates, replicates);
 
   // 4. The percentile intervals, figure by figure.
   out.sd_measurement = figure_interval(sh, 0, P);
@@ -260,23 +239,23 @@ void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable*
 }  // namespace
 
 BootstrapIntervals bootstrap_robust(const Design& d, int replicates, unsigned long long seed, float cf,
-                                    double P, int threads, const BootstrapProgress& progress) {
+                                    double P, WorkerPool& pool, const BootstrapProgress& progress) {
   const FlagKeeper keep;
   BootstrapIntervals out;
   out.replicates = replicates < 0 ? 0 : replicates;
   out.seed = seed;
-  run_bootstrap(out, &d, nullptr, __builtin_nan(""), replicates, seed, cf, P, threads, progress);
+  run_bootstrap(out, &d, nullptr, __builtin_nan(""), replicates, seed, cf, P, pool, progress);
   return out;
 }
 
 BootstrapIntervals bootstrap_general(const GeneralTable& t, double analytical_sd, int replicates,
-                                     unsigned long long seed, float cf, double P, int threads,
+                                     unsigned long long seed, float cf, double P, WorkerPool& pool,
                                      const BootstrapProgress& progress) {
   const FlagKeeper keep;
   BootstrapIntervals out;
   out.replicates = replicates < 0 ? 0 : replicates;
   out.seed = seed;
-  run_bootstrap(out, nullptr, &t, analytical_sd, replicates, seed, cf, P, threads, progress);
+  run_bootstrap(out, nullptr, &t, analytical_sd, replicates, seed, cf, P, pool, progress);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "record/result.h"
 #include "record/design.h"
 #include "record/general.h"
+#include "platform/worker.h"
 
 namespace velmaro {
 
@@ -66,16 +67,16 @@ using BootstrapProgress = std::function<void(int, int)>;
 // figure's interval.
 //
 // The result depends on the design, replicates, seed, cf and P only: the
-// replicates are spread over `threads` worker threads (at least one, at most
-// one a replicate, and at most 64), each with its own working storage (some
-// megabytes), and every replicate
-// draws from its own stream. The workers' floating-point flags stay on
+// replicates are spread over the workers of `pool`, the calling thread
+// among them (at most one a replicate, and at most 64), each with its own
+// working storage (some megabytes), and every replicate draws from its own
+// stream. The workers' floating-point flags stay on
 // their threads, and the calling thread's flags are left as they were found.
 // With fewer than one site or one replicate, nothing is resampled and the
 // intervals are not numbers. `progress`, if given, is called on the calling
 // thread as replicates end, last with (replicates, replicates).
 BootstrapIntervals bootstrap_robust(const Design& d, int replicates, unsigned long long seed, float cf,
-                                    double P, int threads, const BootstrapProgress& progress = {});
+                                    double P, WorkerPool& pool, const BootstrapProgress& progress = {});
 
 // The same for a variable of two samples a site of one or two analyses
 // each: the sites of t resampled with replacement, each keeping its own
@@ -84,7 +85,7 @@ BootstrapIntervals bootstrap_robust(const Design& d, int replicates, unsigned lo
 // them (robust/general_record.h). The draws are bootstrap_robust's: the
 // same seed picks the same sites.
 BootstrapIntervals bootstrap_general(const GeneralTable& t, double analytical_sd, int replicates,
-                                     unsigned long long seed, float cf, double P, int threads,
+                                     unsigned long long seed, float cf, double P, WorkerPool& pool,
                                      const BootstrapProgress& progress = {});
 
 }  // namespace velmaro

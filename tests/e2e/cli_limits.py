@@ -217,7 +217,10 @@ def memory_runs_out(program, example, work):
     while limit < hi + (400 << 20):
         for n in ('a-results', 'b-results'):
             shutil.rmtree(os.path.join(folder, n), ignore_errors=True)
-        c = run(program + ['-q', '--bootstrap', '200', 'a.csv', 'b.csv'], folder, limit=limit)
+        # Two workers, whatever the machine: each thread reserves address
+        # space of its own (its stack, and under contention a heap arena of
+        # the C library's), which the cap counts as if it were memory used.
+        c = run(program + ['-q', '--threads', '2', '--bootstrap', '200', 'a.csv', 'b.csv'], folder, limit=limit)
         outcomes.append(c.returncode)
         if c.returncode not in (0, 1):
             diffs.append('cap %d MiB: status %d, %r' % (limit >> 20, c.returncode, c.stderr[-300:]))

@@ -14,11 +14,19 @@
 
 #include "classical/anova.h"
 #include "platform/fpenv.h"
+#include "platform/worker.h"
 #include "robust/rivada.h"
 #include "tables.h"
 
 namespace velmaro {
 namespace {
+
+// bootstrap_robust on a pool of `workers`, the calling thread among them.
+BootstrapIntervals bootstrap_on(int workers, const Design& d, int replicates, unsigned long long seed, float cf,
+                                double P, const BootstrapProgress& progress = {}) {
+  WorkerPool pool(workers);
+  return bootstrap_robust(d, replicates, seed, cf, P, pool, progress);
+}
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -169,21 +177,25 @@ TEST(RobustFigures, AreThoseOfTheReport) {
 
 TEST(BootstrapRobust, SameSeedSameResult) {
   auto a = normal(25, 11);
-  const BootstrapIntervals x = bootstrap_robust(a->d, 300, 99, 2.0f, 95.0, 2);
-  const BootstrapIntervals y = bootstrap_robust(a->d, 300, 99, 2.0f, 95.0, 2);
+  const BootstrapIntervals x = bootstrap_on(2, a->d, 300, 99, 2.0f, 95.0);
+  const BootstrapIntervals y = bootstrap_on(2, a->d, 300, 99, 2.0f, 95.0);
   expect_same(x, y);
   EXPECT_EQ(x.replicates, 300);
   EXPECT_EQ(x.seed, 99u);
-  const BootstrapIntervals z = bootstrap_robust(a->d, 300, 100, 2.0f, 95.0, 2);
+  const BootstrapIntervals z = bootstrap_on(2, a->d, 300, 100, 2.0f, 95.0);
   EXPECT_NE(x.sd_measurement.lo, z.sd_measurement.lo);
 }
 
 TEST(BootstrapRobust, ThreadCountChangesNothing) {
   auto a = normal(40, 12);
-  const BootstrapIntervals one = bootstrap_robust(a->d, 200, 5, 2.0f, 95.0, 1);
-  for (const int threads : {2, 3, 8, 0, -1, 1000}) {
-    SCOPED_TRACE(threads);
-    expect_same(one, bootstrap_robust(a->d, 200, 5, 2.0f, 95.0, threads));
+  struct Case {
+    int replicates;
+    int workers;  // more than the replicates: one a replicate at most
+  };
+  for (const Case c : {Case{200, 2}, Case{200, 3}, Case{200, 8}, Case{5, 8}}) {
+    SCOPED_TRACE(testing::Message() << c.replicates << " replicates, " << c.workers << " workers");
+    expect_same(bootstrap_on(1, a->d, c.replicates, 5, 2.0f, 95.0),
+                bootstrap_on(c.workers, a->d, c.replicates, 5, 2.0f, 95.0));
   }
 }
 
@@ -219,7 +231,7 @@ TEST(BootstrapRobust, MatchesSerialReference) {
     const std::size_t j = static_cast<std::size_t>(h);
     return v[j] + (h - static_cast<double>(j)) * (v[j + 1] - v[j]);
   };
-  const BootstrapIntervals bi = bootstrap_robust(a->d, B, 77, 2.5f, P, 2);
+  const BootstrapIntervals bi = bootstrap_on(2, a->d, B, 77, 2.5f, P);
   EXPECT_EQ(bi.sd_measurement.lo, type7(smo, 0.05));
   EXPECT_EQ(bi.sd_measurement.hi, type7(smo, 0.95));
   EXPECT_EQ(bi.urel_measurement.lo, type7(urel, 0.05));
@@ -237,7 +249,7 @@ TEST(BootstrapRobust, IntervalsHoldThePointEstimates) {
     anova(a->d, a->r);
     rivada(a->d, a->r, a->w);
     const RobustFigures f = replicate_figures(a->r, a->w, 2.0f);
-    const BootstrapIntervals bi = bootstrap_robust(a->d, 400, seed, 2.0f, 95.0, 2);
+    const BootstrapIntervals bi = bootstrap_on(2, a->d, 400, seed, 2.0f, 95.0);
     const std::pair<Interval, float> pairs[] = {{bi.sd_measurement, f.smo},
                                                 {bi.urel_measurement, f.urel},
                                                 {bi.share_geochemical, f.share_l},
@@ -258,7 +270,7 @@ TEST(BootstrapRobust, IntervalsHoldThePointEstimates) {
 // so every build must give these bits.
 TEST(BootstrapRobust, RecordedExampleCase) {
   auto a = nitrate();
-  const BootstrapIntervals bi = bootstrap_robust(a->d, 200, 20240601, 2.0f, 95.0, 2);
+  const BootstrapIntervals bi = bootstrap_on(2, a->d, 200, 20240601, 2.0f, 95.0);
   EXPECT_EQ(bi.sd_measurement.lo, 0x1.d742ef3333334p+7);
   EXPECT_EQ(bi.sd_measurement.hi, 0x1.e3f16b0ccccd3p+9);
   EXPECT_EQ(bi.urel_measurement.lo, 0x1.6e01d3999999ap+3);
@@ -279,19 +291,19 @@ TEST(BootstrapRobust, DegenerateTables) {
   anova(a->d, a->r);
   rivada(a->d, a->r, a->w);
   const RobustFigures f = replicate_figures(a->r, a->w, 2.0f);
-  const BootstrapIntervals one = bootstrap_robust(a->d, 50, 1, 2.0f, 95.0, 2);
+  const BootstrapIntervals one = bootstrap_on(2, a->d, 50, 1, 2.0f, 95.0);
   EXPECT_EQ(one.sd_measurement.lo, static_cast<double>(f.smo));
   EXPECT_EQ(one.sd_measurement.hi, static_cast<double>(f.smo));
 
   a->d.nlabs = 0;
-  const BootstrapIntervals none = bootstrap_robust(a->d, 50, 1, 2.0f, 95.0, 2);
+  const BootstrapIntervals none = bootstrap_on(2, a->d, 50, 1, 2.0f, 95.0);
   EXPECT_EQ(none.replicates, 50);
   EXPECT_TRUE(std::isnan(none.sd_measurement.lo));
   EXPECT_TRUE(std::isnan(none.share_analytical.hi));
 
   a->d.nlabs = 8;
   for (const int B : {0, -4}) {
-    const BootstrapIntervals zero = bootstrap_robust(a->d, B, 1, 2.0f, 95.0, 2);
+    const BootstrapIntervals zero = bootstrap_on(2, a->d, B, 1, 2.0f, 95.0);
     EXPECT_EQ(zero.replicates, 0);
     EXPECT_TRUE(std::isnan(zero.sd_measurement.lo));
   }
@@ -304,7 +316,7 @@ TEST(BootstrapRobust, SharesOfNoVarianceAreDropped) {
   auto a = std::make_unique<Analysis>();
   const float sites[3][4] = {{5, 5, 5, 5}, {5, 5, 5, 5}, {5, 5, 5, 5}};
   load_sites(a->d, sites, 3);
-  const BootstrapIntervals bi = bootstrap_robust(a->d, 40, 3, 2.0f, 95.0, 2);
+  const BootstrapIntervals bi = bootstrap_on(2, a->d, 40, 3, 2.0f, 95.0);
   EXPECT_EQ(bi.sd_measurement.lo, 0.0);
   EXPECT_EQ(bi.sd_measurement.hi, 0.0);
   EXPECT_TRUE(std::isnan(bi.share_geochemical.lo));
@@ -321,10 +333,10 @@ TEST(BootstrapRobust, FlagsStayOnTheWorkers) {
   a->d.dataln[4][1][2] = -std::numeric_limits<float>::infinity();
   for (const int threads : {1, 2}) {
     fp_clear();
-    bootstrap_robust(a->d, 30, 4, 2.0f, 95.0, threads);
+    bootstrap_on(threads, a->d, 30, 4, 2.0f, 95.0);
     EXPECT_EQ(fp_flags(), 0u);
     raise_invalid();
-    bootstrap_robust(a->d, 30, 4, 2.0f, 95.0, threads);
+    bootstrap_on(threads, a->d, 30, 4, 2.0f, 95.0);
     EXPECT_EQ(fp_flags(), fp_invalid);
   }
   fp_clear();
@@ -337,7 +349,7 @@ TEST(BootstrapRobust, ProgressOnTheCallingThread) {
   const std::thread::id caller = std::this_thread::get_id();
   std::vector<int> seen;
   bool on_caller = true;
-  const BootstrapIntervals with = bootstrap_robust(a->d, 120, 6, 2.0f, 95.0, 2, [&](int done, int total) {
+  const BootstrapIntervals with = bootstrap_on(2, a->d, 120, 6, 2.0f, 95.0, [&](int done, int total) {
     on_caller = on_caller && std::this_thread::get_id() == caller;
     EXPECT_EQ(total, 120);
     seen.push_back(done);
@@ -346,17 +358,17 @@ TEST(BootstrapRobust, ProgressOnTheCallingThread) {
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 120);
-  expect_same(with, bootstrap_robust(a->d, 120, 6, 2.0f, 95.0, 2));
+  expect_same(with, bootstrap_on(2, a->d, 120, 6, 2.0f, 95.0));
 }
 
 // A progress callback that throws: the workers are stopped and joined, the
 // exception reaches the caller.
 TEST(BootstrapRobust, ThrowingProgressStopsTheWorkers) {
   auto a = normal(20, 15);
-  EXPECT_THROW(bootstrap_robust(a->d, 500, 6, 2.0f, 95.0, 2,
-                                [](int done, int) {
-                                  if (done >= 3) throw std::runtime_error("stop");
-                                }),
+  EXPECT_THROW(bootstrap_on(2, a->d, 500, 6, 2.0f, 95.0,
+                            [](int done, int) {
+                              if (done >= 3) throw std::runtime_error("stop");
+                            }),
                std::runtime_error);
 }
 

@@ -12,6 +12,7 @@
 #include "classical/anova.h"
 #include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
+#include "platform/worker.h"
 #include "robust/rivada.h"
 #include "tables.h"
 
@@ -42,6 +43,7 @@ Coverage simulate(const Model& m, std::uint64_t seed) {
   auto r = std::make_unique<Anova>();
   const double s_measurement = std::sqrt(m.ss * m.ss + m.sa * m.sa);
   Coverage c;
+  WorkerPool pool(2);
   for (int t = 0; t < tables; ++t) {
     normal_table(*d, m.n, mix64(seed + static_cast<std::uint64_t>(t)), 100.0, m.sg, m.ss, m.sa);
     anova(*d, *r);
@@ -55,7 +57,7 @@ Coverage simulate(const Model& m, std::uint64_t seed) {
     c.measurement += holds(ci.sd_measurement, s_measurement);
     c.sampling += holds(ci.sd_sampling, m.ss);
     if (m.bootstrap) {
-      const BootstrapIntervals bi = bootstrap_robust(*d, replicates, static_cast<std::uint64_t>(t), 2.0f, P, 2);
+      const BootstrapIntervals bi = bootstrap_robust(*d, replicates, static_cast<std::uint64_t>(t), 2.0f, P, pool);
       c.robust += holds(bi.sd_measurement, s_measurement);
     }
   }

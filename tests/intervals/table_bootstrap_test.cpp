@@ -84,13 +84,14 @@ TEST(TableBootstrap, GivesTheBitsOfOneReplicateAtATime) {
     SCOPED_TRACE(testing::Message() << run.replicates << " replicates, seed " << run.seed << ", "
                                     << run.threads << " threads");
     WorkerPool pool(run.threads);
+    WorkerPool one(1);  // the slow twin's: every replicate on this thread
     TableBootstrap boot(run.replicates, run.seed, 2.5f, 90.0, pool);
     for (std::size_t v = 0; v < designs.size(); ++v) boot.add(static_cast<int>(v), *designs[v]);
     boot.finish();
     for (std::size_t v = 0; v < designs.size(); ++v) {
       SCOPED_TRACE(v);
       expect_same(boot.intervals(static_cast<int>(v)),
-                  bootstrap_robust(*designs[v], run.replicates, run.seed, 2.5f, 90.0, 1));
+                  bootstrap_robust(*designs[v], run.replicates, run.seed, 2.5f, 90.0, one));
     }
   }
 }
@@ -108,6 +109,7 @@ TEST(TableBootstrap, ProgressAndFlagsOnTheCallingThread) {
   bool on_caller = true;
   fp_clear();
   WorkerPool pool(2);
+  WorkerPool one(1);
   {
     TableBootstrap boot(60, 3, 2.0f, 95.0, pool, [&](int variable, int done, int total) {
       on_caller = on_caller && std::this_thread::get_id() == caller;
@@ -117,7 +119,7 @@ TEST(TableBootstrap, ProgressAndFlagsOnTheCallingThread) {
     for (int v = 0; v < 5; ++v) boot.add(v, v % 2 == 0 ? *a : *b);
     boot.finish();
     EXPECT_EQ(fp_flags(), 0u);
-    expect_same(boot.intervals(2), bootstrap_robust(*a, 60, 3, 2.0f, 95.0, 2));
+    expect_same(boot.intervals(2), bootstrap_robust(*a, 60, 3, 2.0f, 95.0, one));
   }
   EXPECT_TRUE(on_caller);
   ASSERT_FALSE(seen.empty());
