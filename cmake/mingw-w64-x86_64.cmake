@@ -15,4 +15,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # installed.
 if(EXISTS /usr/lib/wine/wine64)
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+  # Without its preloader (Debian's wine64-preloader) the loader's heap now
+  # and then lies where Wine maps Windows' fixed pages, and the program ends
+  # at once with status 1: tests/wine/shared_page_check.py.
+  if(NOT EXISTS /usr/lib/wine/wine64-preloader)
+    message(WARNING "wine64-preloader is missing: about one start in 7,000 under wine64 fails at once "
+                    "(install it: scripts/setup.sh)")
+  endif()
 endif()

@@ -21,7 +21,7 @@ want() { for p in "$@"; do have_pkg "$p" || need+=("$p"); done; }
 
 want g++ cmake ninja-build libgtest-dev python3 nlohmann-json3-dev libboost-math-dev
 if [ "$level" = all ] || [ "$level" = long ]; then
-  want g++-multilib qemu-user g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 \
+  want g++-multilib qemu-user g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine64-preloader \
        clang libclang-rt-14-dev libbenchmark-dev valgrind time zip chromium python3-scipy
   want clang-22 lld-22 llvm-22 libc++-22-dev-wasm32 libc++abi-22-dev-wasm32 libclang-rt-22-dev-wasm32 wasi-libc
   # node and npm may come from elsewhere (NodeSource's nodejs holds npm).
