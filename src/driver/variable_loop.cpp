@@ -218,7 +218,10 @@ struct Loop {
 
 }  // namespace
 
-int analysts_for(int workers, int most) { return std::max(1, std::min(most, workers >= 4 ? max_analysts : 1)); }
+int analysts_for(int workers, int most, int sites) {
+  const bool two = workers >= 4 && sites <= most_sites_for_two;
+  return std::max(1, std::min(most, two ? max_analysts : 1));
+}
 
 void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf, float cl) {
   open_in(p.control, control_name);
@@ -235,7 +238,7 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   // into its slot, analysed by a worker while the groups after it are read,
   // and written once the analyses of the `analysts` groups before it are
   // under way: its slot then takes the next group read.
-  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), {}, true, true};
+  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts, nsample), {}, true, true};
   loop.classical_in_reading = loop.analysts == 1;
   const int groups = (ncol + group_size - 1) / group_size;
   const int lag = loop.analysts;

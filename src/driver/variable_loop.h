@@ -89,11 +89,15 @@ struct Phase2 {
   int most_analysts = max_analysts;
 };
 
-// The groups analysed at once with `workers` workers, `most` at most: a
-// second analyst where there are enough workers to keep two busy beside
-// the reading and writing (each analyst's group and work space take about
-// 6 MB at 2000 sites, 10 MB with the robust analysis of the logarithms).
-int analysts_for(int workers, int most);
+// The groups analysed at once with `workers` workers, `most` at most, for
+// a table of `sites` sites: a second analyst where there are enough workers
+// to keep two busy beside the reading and writing, and where its group and
+// work space (about 3.6 kB a site, 7 MB at 2000 sites; 10 MB with the
+// robust analysis of the logarithms) keep the run within 64 MB: the
+// dialogue takes about 26 kB a site with one analyst, 56 MB at 2000 sites
+// (63 MB with two), so a table of more than most_sites_for_two sites has one.
+constexpr int most_sites_for_two = 1850;
+int analysts_for(int workers, int most, int sites);
 
 // For every variable, in header order: reads its name and its two output
 // file names, opens them, writes the header lines, loads its values from the

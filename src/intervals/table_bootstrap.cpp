@@ -22,9 +22,10 @@ constexpr int max_workers = 64;
 
 }  // namespace
 
-// One worker's storage: the design each replicate is drawn into in turn,
-// and the analyses of the four replicates of a batch.
+// A batch's storage: the design each replicate is drawn into in turn, and
+// the analyses of the four replicates of a batch.
 struct BootstrapStore {
+  int owner = -1;  // the worker_index of the thread that used it last
   int drawn[mlabs];  // the times each site of the table is drawn into the replicate
   int order[mlabs];  // the site of the table (from 0) drawn as each site of the replicate
   Design d;
@@ -229,19 +230,45 @@ Interval figure_interval(const BootstrapSlot& s, int replicates, int f, double P
 
 }  // namespace
 
+std::size_t TableBootstrap::store_bytes(int nlabs, int nbatch, int nreps, bool counted) {
+  // The spans of the arrays that a batch writes, each from its first entry
+  // to its last and a page more for the ends; the arrays indexed from 1 are
+  // laid out at their full capacities, so a site's entries are far apart.
+  const std::size_t n = static_cast<std::size_t>(std::max(0, nlabs));
+  const std::size_t samples = n * static_cast<std::size_t>(std::max(0, nbatch));
+  const std::size_t values = samples * static_cast<std::size_t>(std::max(0, nreps));
+  const std::size_t page = 4096;
+  const std::size_t design_site = sizeof(float) * (mbatch + 1) * (mrep + 1);
+  const std::size_t anova_site = sizeof(float) * (mbatch + 1);
+  const std::size_t lanes = sizeof(float) * lane_count;
+  std::size_t bytes = 2 * n * sizeof(int) + 2 * page;                  // drawn, order
+  bytes += (counted ? 1 : 2) * (n * design_site + page);               // data, dataln
+  bytes += lane_count * ((counted ? 1 : 2) * (n * anova_site + page)   // batch, batchln
+                         + 2 * (n * sizeof(float) + page));            // labs, labsln
+  if (!counted)                                                        // the start's median
+    bytes += lane_count * (values * (2 * sizeof(float) + sizeof(std::uint64_t)) + 3 * page);
+  bytes += (values + samples + n) * lanes + 3 * page;                  // the lanes' data
+  bytes += (remembered_states + 1) * (samples * lanes + page);         // their states
+  return bytes;
+}
+
+int TableBootstrap::store_limit(int nlabs, int nbatch, int nreps, bool counted, std::size_t budget) {
+  const std::size_t each = store_bytes(nlabs, nbatch, nreps, counted);
+  return static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(budget / each, 1), max_workers));
+}
+
 TableBootstrap::TableBootstrap(int replicates, std::uint64_t seed, float cf, double P, WorkerPool& pool,
-                               TableProgress progress)
+                               TableProgress progress, std::size_t store_budget)
     : replicates_(std::max(0, replicates)),
       seed_(seed),
       cf_(cf),
       P_(P),
       progress_(std::move(progress)),
+      store_budget_(store_budget),
       batches_(pool) {
-  // One store for each thread that takes batches, by its worker_index:
-  // the caller's (0), then the pool's.
-  workers_ = std::min(pool.threads(), max_workers - 1);
-  for (int t = 0; t <= pool.threads(); ++t)
-    stores_.push_back(std::unique_ptr<BootstrapStore>(new BootstrapStore));
+  threads_ = std::min(pool.threads(), max_workers - 1);
+  store_limit_ = threads_ + 1;
+  workers_ = threads_;
   whole_.reset(new Anova);
   for (int k = 0; k < variables_in_hand; ++k) slots_.push_back(std::make_unique<BootstrapSlot>());
 }
@@ -257,17 +284,75 @@ TableBootstrap::~TableBootstrap() {
 bool TableBootstrap::work_one(UniqueLock& hold) {
   BootstrapSlot* s = claimable(slots_, replicates_);
   if (s == nullptr) return false;
-  // Each thread takes batches one at a time: its store is free.
-  BootstrapStore* x = stores_[static_cast<std::size_t>(worker_index())].get();
+  // A free store, the one this thread used last if it is free: none while
+  // store_limit_ are in hand (the tasks of before a smaller limit).
+  if (free_.empty()) return false;
+  const int me = worker_index();
+  std::size_t pick = free_.size() - 1;
+  for (std::size_t k = 0; k < free_.size(); ++k)
+    if (free_[k]->owner == me) pick = k;
+  BootstrapStore* x = free_[pick];
+  free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(pick));
+  x->owner = me;
   const int b0 = s->next;
   const int count = std::min(lane_count, replicates_ - b0);
   s->next += count;
   hold.unlock();
   analyse_batch(*s, seed_, cf_, b0, count, *x);
   hold.lock();
+  give_back(x);
   s->done += count;
   changed_.notify_all();
   return true;
+}
+
+void TableBootstrap::give_back(BootstrapStore* x) {
+  // Beyond the limit a store goes (a smaller limit came with a larger
+  // variable): at most store_limit_ are ever touched at its size.
+  if (stores_.size() > static_cast<std::size_t>(store_limit_)) {
+    for (std::size_t k = 0; k < stores_.size(); ++k)
+      if (stores_[k].get() == x) {
+        stores_.erase(stores_.begin() + static_cast<std::ptrdiff_t>(k));
+        return;
+      }
+  }
+  free_.push_back(x);
+}
+
+void TableBootstrap::limit_stores(const Design& d, bool counted) {
+  // On the calling thread, before the variable is in hand.
+  const int limit =
+      std::min(store_limit(d.nlabs, d.nbatch, d.nreps, counted, store_budget_), threads_ + 1);
+  std::vector<std::unique_ptr<BootstrapStore>> more;
+  {
+    const LockGuard hold(lock_);
+    if (limit < store_limit_) {
+      store_limit_ = limit;
+      // The free ones beyond the limit go now, those in hand when they
+      // come back.
+      while (stores_.size() > static_cast<std::size_t>(store_limit_) && !free_.empty()) {
+        BootstrapStore* x = free_.back();
+        free_.pop_back();
+        for (std::size_t k = 0; k < stores_.size(); ++k)
+          if (stores_[k].get() == x) {
+            stores_.erase(stores_.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+          }
+      }
+    }
+    workers_ = store_limit_ - 1;
+    const std::size_t have = stores_.size();
+    for (std::size_t k = have; k < static_cast<std::size_t>(store_limit_); ++k)
+      more.push_back(nullptr);
+  }
+  // Allocated here, with the lock let go: a failed allocation is the
+  // caller's, and only this thread adds stores.
+  for (std::unique_ptr<BootstrapStore>& x : more) x.reset(new BootstrapStore);
+  const LockGuard hold(lock_);
+  for (std::unique_ptr<BootstrapStore>& x : more) {
+    free_.push_back(x.get());
+    stores_.push_back(std::move(x));
+  }
 }
 
 void TableBootstrap::batch_task() {
@@ -287,7 +372,7 @@ void TableBootstrap::start_tasks() {
   int more;
   {
     const LockGuard hold(lock_);
-    more = workers_ - tasks_;
+    more = std::max(0, workers_ - tasks_);
     tasks_ += more;
   }
   for (int t = 0; t < more; ++t) batches_.start([this] { batch_task(); });
@@ -323,8 +408,12 @@ void TableBootstrap::wait_for(int most) {
     if (in_hand(slots_) <= most) return;
     if (workers_ == 0) {
       // No worker: this thread takes the replicates itself, and tells the
-      // progress after each batch (nobody else is there to tell it).
+      // progress after each batch (nobody else is there to tell it). Tasks
+      // of before a smaller limit may still hold the last batches, or the
+      // stores: then it waits for them.
+      bool took = false;
       while (work_one(hold)) {
+        took = true;
         if (progress_ && oldest->done < replicates_) {
           const int index = oldest->index, done = oldest->done;
           hold.unlock();
@@ -332,6 +421,7 @@ void TableBootstrap::wait_for(int most) {
           hold.lock();
         }
       }
+      if (!took) changed_.wait(hold);
       continue;
     }
     if (progress_ && (oldest->index != reported_index || oldest->done != reported_done)) {
@@ -419,6 +509,7 @@ void TableBootstrap::add(int index, const Design& d) {
       }
     }
   }
+  limit_stores(d, s->counted_start);
   s->index = index;
   s->nlabs = d.nlabs;
   s->nbatch = d.nbatch;
@@ -437,6 +528,11 @@ void TableBootstrap::add(int index, const Design& d) {
 void TableBootstrap::finish() {
   const FlagKeeper keep;
   wait_for(0);
+}
+
+int TableBootstrap::stores() const {
+  const LockGuard hold(lock_);
+  return static_cast<int>(stores_.size());
 }
 
 const BootstrapIntervals& TableBootstrap::intervals(int index) const {

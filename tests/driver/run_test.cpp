@@ -2,6 +2,7 @@
 // and read ahead, variables analysed) gives the same files and the same
 // floating-point flags as the same work done in place.
 #include "driver/run.h"
+#include "driver/variable_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,21 @@ TEST(Run, TableEndsWithItsStatusAndMessageAndTheDialogueWritesAnError) {
     }
   }
   fs::remove_all(base);
+}
+
+// The analysts of the variable loop: a second one with four workers or
+// more, where the caller allows it and the table is small enough for its
+// memory (a full-capacity table has one).
+TEST(VariableLoop, AnalystsByWorkersAndSites) {
+  struct Case {
+    int workers, most, sites, analysts;
+  };
+  const Case cases[] = {{1, 2, 100, 1},    {3, 2, 100, 1},  {4, 2, 100, 2},
+                        {15, 2, 1850, 2},  {15, 2, 1851, 1}, {15, 2, 2000, 1},
+                        {8, 1, 100, 1},    {8, 0, 100, 1},   {64, 2, 1, 2}};
+  for (const Case& c : cases)
+    EXPECT_EQ(analysts_for(c.workers, c.most, c.sites), c.analysts)
+        << c.workers << " workers, at most " << c.most << ", " << c.sites << " sites";
 }
 
 }  // namespace

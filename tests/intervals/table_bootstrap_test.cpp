@@ -74,26 +74,59 @@ TEST(TableBootstrap, GivesTheBitsOfOneReplicateAtATime) {
   designs[5]->data[6][2][1] = 0.0f;
   designs[5]->dataln[6][2][1] = -std::numeric_limits<float>::infinity();
 
+  // A budget of so many stores of the largest shape (40 x 2 x 2, counted):
+  // fewer batches in hand than the pool's threads, down to the caller's
+  // alone; the smaller shapes before it allow more stores, so the limit
+  // falls while tasks of the larger one are out.
+  const std::size_t store = TableBootstrap::store_bytes(40, 2, 2, true);
   struct Run {
     int replicates;
     std::uint64_t seed;
     int threads;
+    int stores;  // the budget in stores of the largest shape; 0: the default
   };
-  const Run runs[] = {{37, 1, 1}, {37, 1, 3}, {40, 99, 2}, {21, 7, 8}, {5, 12345, 5}};
+  const Run runs[] = {{37, 1, 1, 0}, {37, 1, 3, 0}, {40, 99, 2, 0}, {21, 7, 8, 0}, {5, 12345, 5, 0},
+                      {37, 1, 8, 3},  {40, 99, 8, 1}, {21, 7, 4, 2}};
   for (const Run& run : runs) {
     SCOPED_TRACE(testing::Message() << run.replicates << " replicates, seed " << run.seed << ", "
-                                    << run.threads << " threads");
+                                    << run.threads << " threads, " << run.stores << " stores");
     WorkerPool pool(run.threads);
     WorkerPool one(1);  // the slow twin's: every replicate on this thread
-    TableBootstrap boot(run.replicates, run.seed, 2.5f, 90.0, pool);
-    for (std::size_t v = 0; v < designs.size(); ++v) boot.add(static_cast<int>(v), *designs[v]);
+    TableBootstrap boot(run.replicates, run.seed, 2.5f, 90.0, pool, {},
+                        run.stores > 0 ? store * static_cast<std::size_t>(run.stores) + store / 2
+                                       : TableBootstrap::default_store_budget);
+    // With a budget the smaller shapes come first, then the largest.
+    std::vector<std::size_t> adds;
+    for (std::size_t v = 1; v < designs.size(); ++v) adds.push_back(v);
+    if (run.stores > 0) adds.push_back(0);
+    else adds.insert(adds.begin(), 0);
+    for (const std::size_t v : adds) boot.add(static_cast<int>(v), *designs[v]);
     boot.finish();
+    EXPECT_LE(boot.stores(), run.stores > 0 ? run.stores : run.threads);
     for (std::size_t v = 0; v < designs.size(); ++v) {
       SCOPED_TRACE(v);
       expect_same(boot.intervals(static_cast<int>(v)),
                   bootstrap_robust(*designs[v], run.replicates, run.seed, 2.5f, 90.0, one));
     }
   }
+}
+
+// The stores a budget holds: the default keeps 13 of the full-capacity
+// table's (the run within 64 MB), more of a smaller table and of fewer
+// samples, fewer where the logarithms and the median's lists are touched
+// too; at least one, at most 64.
+TEST(TableBootstrap, StoresByTheTablesSize) {
+  const std::size_t budget = TableBootstrap::default_store_budget;
+  EXPECT_EQ(TableBootstrap::store_limit(2000, 2, 2, true, budget), 13);
+  EXPECT_LT(TableBootstrap::store_limit(2000, 2, 2, false, budget), 13);
+  EXPECT_GT(TableBootstrap::store_limit(1000, 2, 2, true, budget), 20);
+  EXPECT_EQ(TableBootstrap::store_limit(20, 2, 2, true, budget), 64);
+  EXPECT_EQ(TableBootstrap::store_limit(2000, 10, 5, false, 1), 1);
+  // Close to what a store touches at full capacity (about 2.3 MB measured
+  // a worker).
+  const double mib = static_cast<double>(TableBootstrap::store_bytes(2000, 2, 2, true)) / (1 << 20);
+  EXPECT_GT(mib, 2.0);
+  EXPECT_LT(mib, 2.6);
 }
 
 // Progress on the adding thread, variable by variable in the order added,
