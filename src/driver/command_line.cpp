@@ -15,6 +15,7 @@
 #include "cli/table_messages.h"
 #include "cli/wait.h"
 #include "driver/read_run.h"
+#include "driver/table_memory.h"
 #include "intervals/bootstrap.h"
 #include "intervals/classical_ci.h"
 #include "intervals/general_ci.h"
@@ -106,83 +107,6 @@ class Progress {
   bool terminal_ = stderr_is_terminal();
   bool drawn_ = false;
 };
-
-// Whether the design holds the values and logarithms of column `column` of
-// the big tables, bit for bit (the work files read back as written).
-bool design_of_column(const Design& d, const MeasurementTable& a, const MeasurementTable& aln, int column) {
-  if (d.nbatch != 2 || d.nreps != 2) return false;
-  for (int i = 1; i <= d.nlabs; ++i)
-    for (int j = 1; j <= 2; ++j)
-      for (int k = 1; k <= 2; ++k) {
-        const int position = (j - 1) * 2 + k;
-        if (bits_of(d.data[i][j][k]) != bits_of(a[i][column][position]) ||
-            bits_of(d.dataln[i][j][k]) != bits_of(aln[i][column][position]))
-          return false;
-      }
-  return true;
-}
-
-// The main run's work space, given back to the system once every variable
-// is analysed: the next table fills again what it reads of it.
-void release_work_space(Phase2& p) {
-  for (VariableGroup& g : p.group) {
-    for (Design& d : g.design) {
-      release_pages(d.data, sizeof d.data);
-      release_pages(d.dataln, sizeof d.dataln);
-    }
-    for (Anova& a : g.anova) {
-      release_pages(a.batch, sizeof a.batch);
-      release_pages(a.batchln, sizeof a.batchln);
-    }
-  }
-  for (GroupText& t : p.text) {
-    for (WrittenLines& w : t.values) release_pages(w.text, sizeof w.text);
-    for (WrittenLines& w : t.logs) release_pages(w.text, sizeof w.text);
-  }
-  for (AnalysisWork& a : p.analysis) {
-    release_pages(&a.lanes, sizeof a.lanes);
-    for (RobustWork& w : a.work) release_pages(&w, sizeof w);
-    for (Design& d : a.log_design) {
-      release_pages(d.data, sizeof d.data);
-      release_pages(d.dataln, sizeof d.dataln);
-    }
-    for (Anova& l : a.log_anova) {
-      release_pages(l.batch, sizeof l.batch);
-      release_pages(l.batchln, sizeof l.batchln);
-    }
-  }
-}
-
-// The bootstrap of the variables `later` (by index, in header order) of a
-// table of nsample sites in the big tables, once the main run is done:
-// their values kept apart, the big tables given back, then each variable's
-// design (its logarithms as the table's reader takes them) given to boot.
-// Its workers then share the memory the main run used.
-void bootstrap_after_run(Run& r, TableBootstrap& boot, const std::vector<int>& later, int nsample) {
-  release_pages(&r.a2ln, sizeof r.a2ln);
-  const std::size_t per = 4 * static_cast<std::size_t>(nsample);
-  std::vector<float> values(later.size() * per);
-  for (std::size_t v = 0; v < later.size(); ++v)
-    for (int i = 1; i <= nsample; ++i)
-      for (int position = 1; position <= 4; ++position)
-        values[v * per + 4 * static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(position - 1)] =
-            r.a2[i][later[v] + 1][position];
-  release_pages(&r.a2, sizeof r.a2);
-  Design& d = r.design_work.arrays;
-  d.nlabs = nsample;
-  d.nbatch = 2;
-  d.nreps = 2;
-  for (std::size_t v = 0; v < later.size(); ++v) {
-    const float* x = &values[v * per];
-    for (int i = 1; i <= nsample; ++i)
-      for (int j = 1; j <= 2; ++j)
-        for (int k = 1; k <= 2; ++k, ++x) {
-          d.data[i][j][k] = *x;
-          d.dataln[i][j][k] = log_f(*x);
-        }
-    boot.add(later[v], d);
-  }
-}
 
 // With the summary files, the outliers that only summary.json lists wait
 // in a file of their own in the results folder's own folder until that file

@@ -7,6 +7,7 @@
 
 #include "classical/anova.h"
 #include "intervals/bootstrap.h"
+#include "intervals/table_replicates.h"
 #include "platform/fpenv.h"
 #include "robust/lanes.h"
 #include "robust/median.h"
@@ -16,186 +17,7 @@ namespace velmaro {
 
 namespace {
 
-// The five figures of a replicate, in the order they are kept.
-constexpr int figures = 5;
 constexpr int max_workers = 64;
-
-}  // namespace
-
-// A batch's storage: the design each replicate is drawn into in turn, and
-// the analyses of the four replicates of a batch.
-struct BootstrapStore {
-  int owner = -1;  // the worker_index of the thread that used it last
-  int drawn[mlabs];  // the times each site of the table is drawn into the replicate
-  int order[mlabs];  // the site of the table (from 0) drawn as each site of the replicate
-  Design d;
-  Anova r[lane_count];
-  RobustWork w[lane_count];
-  LaneWork lw;
-};
-
-// A variable in hand: its values site by site (the analyses of a site's
-// samples in order), the figures of its replicates by replicate index, the
-// next replicate to take and the count of those done.
-struct BootstrapSlot {
-  bool used = false;
-  int index = 0;
-  long added = 0;  // the order of the adds: the oldest variable is taken first
-  int nlabs = 0, nbatch = 0, nreps = 0;
-  std::vector<float> data, logs;
-  // The analytical level's start residuals |value - sample mean| of the
-  // whole table, ascending, and the site of each (from 0): a replicate's
-  // are these, each as often as its site is drawn, so their median is found
-  // by counting along them. Only where no residual is NaN and the list of a
-  // replicate is one that median reads whole.
-  bool counted_start = false;
-  std::vector<float> residuals;
-  std::vector<int> residual_site;
-  // Then also the classical analysis's pieces of each site of the table,
-  // from its values alone: its sample means and site mean, the squares of
-  // its samples about its site mean and of its analyses about their sample
-  // means. A replicate's classical analysis adds these up in its own order.
-  std::vector<float> site_batch, site_mean, sample_squares, analysis_squares;
-  std::vector<float> values;
-  int next = 0;
-  int done = 0;
-};
-
-namespace {
-
-// Draws replicate b's sites into rd, as bootstrap_robust draws them from
-// the whole design: n draws from the replicate's own stream, each copying a
-// whole site, values and logarithms.
-void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd, int* drawn, int* order) {
-  const int n = s.nlabs;
-  const int per = s.nbatch * s.nreps;
-  rd.nlabs = n;
-  rd.nbatch = s.nbatch;
-  rd.nreps = s.nreps;
-  std::fill(drawn, drawn + n, 0);
-  SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
-  for (int i = 1; i <= n; ++i) {
-    const int site = static_cast<int>(draw_below(g, static_cast<std::uint64_t>(n)));
-    ++drawn[site];
-    order[i - 1] = site;
-    const std::size_t from = static_cast<std::size_t>(site) * static_cast<std::size_t>(per);
-    const float* v = &s.data[from];
-    const float* l = &s.logs[from];
-    if (s.counted_start) {
-      // The logarithms go only into the classical analysis, which is then
-      // made from the pieces (replicate_anova).
-      for (int j = 1; j <= s.nbatch; ++j)
-        for (int k = 1; k <= s.nreps; ++k) rd.data[i][j][k] = *v++;
-      continue;
-    }
-    for (int j = 1; j <= s.nbatch; ++j)
-      for (int k = 1; k <= s.nreps; ++k) {
-        rd.data[i][j][k] = *v++;
-        rd.dataln[i][j][k] = *l++;
-      }
-  }
-}
-
-float square_of_difference(float x, float y) {
-  const float diff = x - y;
-  return diff * diff;
-}
-
-// What the robust analysis reads of anova's results for the replicate whose
-// sites are the table's sites order[0 .. nlabs - 1]: the sample means and
-// the site means, and the mean squares, each sum by the same operations in
-// the same order as anova's (its pieces of one site are that site's in the
-// whole table, as they come from the site's values alone).
-void replicate_anova(const BootstrapSlot& s, const int* order, Anova& r) {
-  const int nlabs = s.nlabs, nbatch = s.nbatch, nreps = s.nreps;
-  const float fnreps = static_cast<float>(nreps);
-  const float fnbatch = static_cast<float>(nbatch);
-  const std::size_t nb = static_cast<std::size_t>(nbatch);
-  const std::size_t per = nb * static_cast<std::size_t>(nreps);
-  for (int i = 1; i <= nlabs; ++i) {
-    const std::size_t site = static_cast<std::size_t>(order[i - 1]);
-    const float* means = &s.site_batch[site * nb];
-    for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = means[j - 1];
-    r.labs[i] = s.site_mean[site];
-  }
-  float a = 0.0f;
-  for (int i = 1; i <= nlabs; ++i) a = a + r.labs[i];
-  r.ybar = a / static_cast<float>(nlabs);
-  float sum = 0.0f;
-  for (int i = 1; i <= nlabs; ++i) sum = sum + square_of_difference(r.labs[i], r.ybar);
-  r.ssl = (sum * fnreps) * fnbatch;
-  sum = 0.0f;
-  for (int i = 0; i < nlabs; ++i) {
-    const float* q = &s.sample_squares[static_cast<std::size_t>(order[i]) * nb];
-    for (std::size_t j = 0; j < nb; ++j) sum = sum + q[j];
-  }
-  r.ssb = fnreps * sum;
-  sum = 0.0f;
-  for (int i = 0; i < nlabs; ++i) {
-    const float* q = &s.analysis_squares[static_cast<std::size_t>(order[i]) * per];
-    for (std::size_t e = 0; e < per; ++e) sum = sum + q[e];
-  }
-  r.sse = sum;
-  const float dfl = static_cast<float>(nlabs - 1);
-  const float dfb = static_cast<float>(nlabs * (nbatch - 1));
-  const float dfe = static_cast<float>(nlabs * nbatch * (nreps - 1));
-  r.msl = r.ssl / dfl;
-  r.msb = r.ssb / dfb;
-  r.mse = r.sse / dfe;
-}
-
-// analytical_start of a replicate whose sites were drawn `drawn` times,
-// from the whole table's sorted residuals: median's middle slots (the
-// residuals are numbers, not below +0, so the slots hold them in ascending
-// order, and equal ones have equal bits), then the same fall-back.
-float counted_start(const BootstrapSlot& s, const int* drawn, const Anova& r) {
-  const long n = static_cast<long>(s.residuals.size());
-  const long n2 = n / 2;
-  float lower = 0.0f, upper = 0.0f;
-  long at = 0;  // the slots before this residual's
-  for (long e = 0; e < n; ++e) {
-    const long times = drawn[s.residual_site[static_cast<std::size_t>(e)]];
-    if (times == 0) continue;
-    const float v = s.residuals[static_cast<std::size_t>(e)];
-    if (at <= n2 - 1 && n2 - 1 < at + times) lower = v;
-    if (at <= n2 && n2 < at + times) {
-      upper = v;
-      break;
-    }
-    at += times;
-  }
-  float as = n % 2 != 0 ? upper : 0.5f * (lower + upper);
-  if (as <= 0.0f) as = std::sqrt(r.mse);
-  return as;
-}
-
-// Replicates b0 to b0 + count - 1 (count from 1 to 4) of slot s, drawn one
-// after another into x.d and analysed side by side; their figures into the
-// slot's values.
-void analyse_batch(BootstrapSlot& s, std::uint64_t seed, float cf, int b0, int count,
-                   BootstrapStore& x) {
-  Anova* r[lane_count];
-  RobustWork* w[lane_count];
-  for (int m = 0; m < count; ++m) {
-    resample(s, seed, b0 + m, x.d, x.drawn, x.order);
-    if (s.counted_start) replicate_anova(s, x.order, x.r[m]);
-    else anova(x.d, x.r[m]);
-    if (s.counted_start) take_lane(x.d, x.r[m], counted_start(s, x.drawn, x.r[m]), m, x.lw);
-    else take_lane(x.d, x.r[m], x.w[m], m, x.lw);
-    r[m] = &x.r[m];
-    w[m] = &x.w[m];
-  }
-  rivada_taken_lanes(x.d, r, w, count, x.lw);
-  for (int m = 0; m < count; ++m) {
-    const RobustFigures f = replicate_figures(x.r[m], x.w[m], cf);
-    float* out = &s.values[static_cast<std::size_t>(b0 + m) * figures];
-    out[0] = f.smo;
-    out[1] = f.urel;
-    out[2] = f.share_l;
-    out[3] = f.share_b;
-    out[4] = f.share_e;
-  }
-}
 
 // The oldest variable in hand with a replicate not yet taken, or none.
 BootstrapSlot* claimable(const std::vector<std::unique_ptr<BootstrapSlot>>& slots, int replicates) {
@@ -224,7 +46,7 @@ Interval figure_interval(const BootstrapSlot& s, int replicates, int f, double P
   v.reserve(static_cast<std::size_t>(replicates));
   for (int b = 0; b < replicates; ++b)
     v.push_back(static_cast<double>(
-        s.values[static_cast<std::size_t>(b) * figures + static_cast<std::size_t>(f)]));
+        s.values[static_cast<std::size_t>(b) * kept_figures + static_cast<std::size_t>(f)]));
   return percentile_interval(std::move(v), P);
 }
 
@@ -458,7 +280,7 @@ void TableBootstrap::add(int index, const Design& d) {
       static_cast<std::size_t>(d.nlabs) * static_cast<std::size_t>(d.nbatch * d.nreps);
   s->data.resize(values);
   s->logs.resize(values);
-  s->values.assign(static_cast<std::size_t>(replicates_) * figures, 0.0f);
+  s->values.assign(static_cast<std::size_t>(replicates_) * kept_figures, 0.0f);
   std::size_t at = 0;
   for (int i = 1; i <= d.nlabs; ++i)
     for (int j = 1; j <= d.nbatch; ++j)
