@@ -82,19 +82,9 @@ bool plain_cell(std::string_view t, char decimal, float& value) {
   const char* end = p + t.size();
   const bool negative = p != end && *p == '-';
   if (negative) ++p;
-  std::uint64_t m = 0;
-  const char* q = p;
-  for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
-  int digits = static_cast<int>(q - p);
-  int decimals = 0;
-  if (q != end && *q == decimal) {
-    const char* fraction = ++q;
-    for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
-    decimals = static_cast<int>(q - fraction);
-    digits += decimals;
-  }
-  if (q != end || digits == 0 || digits > plain_digits || decimals > plain_decimals) return false;
-  value = plain_decimal(m, decimals);
+  PlainDigits d;
+  if (scan_plain(p, end, decimal, d) != end || !d.fit()) return false;
+  value = plain_decimal(d.m, d.decimals);
   if (negative) value = -value;
   return true;
 }

@@ -190,20 +190,11 @@ bool plain_in_buffer(TextIn& in, int c, float& v) {
   const char* end = in.end;
   const bool negative = c == '-';
   if (negative) ++p;
-  std::uint64_t m = 0;
-  const char* q = p;
-  for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
-  int digits = static_cast<int>(q - p);
-  int decimals = 0;
-  if (q != end && *q == '.') {
-    const char* fraction = ++q;
-    for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
-    decimals = static_cast<int>(q - fraction);
-    digits += decimals;
-  }
-  if (q == end || digits == 0 || digits > plain_digits || decimals > plain_decimals) return false;
+  PlainDigits d;
+  const char* q = scan_plain(p, end, '.', d);
+  if (q == end || !d.fit()) return false;
   if (token_chars.at[static_cast<unsigned char>(*q)] != TokenChars::end || *q == '\r') return false;
-  v = plain_decimal(m, decimals);
+  v = plain_decimal(d.m, d.decimals);
   if (negative) v = -v;
   in.cur = q;
   return true;

@@ -56,6 +56,38 @@ constexpr int plain_decimals = 12;
 // the inexact flag: call it under a FlagKeeper (platform/fpenv.h).
 float plain_decimal(std::uint64_t m, int decimals);
 
+// The digits of a plain decimal from p (its sign already passed): as one
+// integer m, their count in all and the count after the decimal mark.
+struct PlainDigits {
+  std::uint64_t m = 0;
+  int digits = 0;
+  int decimals = 0;
+  // Whether plain_decimal converts them: at least one digit, and no more
+  // than plain_digits and plain_decimals.
+  bool fit() const { return digits != 0 && digits <= plain_digits && decimals <= plain_decimals; }
+};
+
+// Scans digits, then a decimal mark and digits, from p up to end into d
+// ("12.5": m 125, 3 digits, 1 decimal); returns where the scan stopped.
+// The digits beyond plain_digits make m meaningless, and d.fit() false.
+inline const char* scan_plain(const char* p, const char* end, char mark, PlainDigits& d) {
+  std::uint64_t m = 0;
+  const char* q = p;
+  for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+  int digits = static_cast<int>(q - p);
+  int decimals = 0;
+  if (q != end && *q == mark) {
+    const char* fraction = ++q;
+    for (; q != end && is_digit(*q); ++q) m = m * 10 + static_cast<std::uint64_t>(*q - '0');
+    decimals = static_cast<int>(q - fraction);
+    digits += decimals;
+  }
+  d.m = m;
+  d.digits = digits;
+  d.decimals = decimals;
+  return q;
+}
+
 // Takes the characters of a number's text one at a time and keeps what
 // decides its value in bounded room, however long the text.
 class NumberScan {
