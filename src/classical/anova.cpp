@@ -7,12 +7,21 @@
 
 namespace velmaro {
 
-namespace {
-
 float square_of_difference(float x, float y) {
   const float diff = x - y;
   return diff * diff;
 }
+
+void between_sites(Anova& r, int nlabs, float fnbatch, float fnreps) {
+  float a = 0.0f;
+  for (int i = 1; i <= nlabs; ++i) a = a + r.labs[i];
+  r.ybar = a / static_cast<float>(nlabs);
+  float s = 0.0f;
+  for (int i = 1; i <= nlabs; ++i) s = s + square_of_difference(r.labs[i], r.ybar);
+  r.ssl = (s * fnreps) * fnbatch;
+}
+
+namespace {
 
 // The single-precision value nearest to e, the base of the expanded
 // uncertainty factors.
@@ -70,17 +79,10 @@ void anova(const Design& d, Anova& r) {
     r.labs[i] = a / fnbatch;
     r.labsln[i] = aln / fnbatch;
   }
-  // 3. Grand mean of the site means.
-  float a = 0.0f;
-  for (int i = 1; i <= nlabs; ++i) a = a + r.labs[i];
-  r.ybar = a / static_cast<float>(nlabs);
-
-  // 4. Between sites.
-  float s = 0.0f;
-  for (int i = 1; i <= nlabs; ++i) s = s + square_of_difference(r.labs[i], r.ybar);
-  r.ssl = (s * fnreps) * fnbatch;
+  // 3-4. Grand mean of the site means, and between sites.
+  between_sites(r, nlabs, fnbatch, fnreps);
   // 5. Between samples within sites.
-  s = 0.0f;
+  float s = 0.0f;
   float sln = 0.0f;
   for (int i = 1; i <= nlabs; ++i)
     for (int j = 1; j <= nbatch; ++j) {

@@ -14,6 +14,16 @@ namespace velmaro {
 // loop order (site outermost, analysis innermost).
 void anova(const Design& d, Anova& r);
 
+// The square of x - y in single precision, as every sum of squares of the
+// analysis takes it.
+float square_of_difference(float x, float y);
+
+// Steps 3 and 4 of anova, from the site means r.labs[1 .. nlabs]: their
+// grand mean ybar, then the between-sites sum of squares ssl (the squares
+// summed in site order, times nreps, times nbatch). The bootstrap's
+// replicates take the same step on site means made from pieces.
+void between_sites(Anova& r, int nlabs, float fnbatch, float fnreps);
+
 // The figures of the classical analysis that the outputs show, from its
 // results, the coverage factor cf and the design's values.
 void classical_figures(const Anova& r, const Design& d, float cf, ClassicalResult& c);

@@ -61,13 +61,8 @@ void replicate_anova(const BootstrapSlot& s, const int* order, Anova& r) {
     for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = means[j - 1];
     r.labs[i] = s.site_mean[site];
   }
-  float a = 0.0f;
-  for (int i = 1; i <= nlabs; ++i) a = a + r.labs[i];
-  r.ybar = a / static_cast<float>(nlabs);
+  between_sites(r, nlabs, fnbatch, fnreps);
   float sum = 0.0f;
-  for (int i = 1; i <= nlabs; ++i) sum = sum + square_of_difference(r.labs[i], r.ybar);
-  r.ssl = (sum * fnreps) * fnbatch;
-  sum = 0.0f;
   for (int i = 0; i < nlabs; ++i) {
     const float* q = &s.sample_squares[static_cast<std::size_t>(order[i]) * nb];
     for (std::size_t j = 0; j < nb; ++j) sum = sum + q[j];
@@ -114,10 +109,6 @@ float counted_start(const BootstrapSlot& s, const int* drawn, const Anova& r) {
 
 }  // namespace
 
-float square_of_difference(float x, float y) {
-  const float diff = x - y;
-  return diff * diff;
-}
 
 void analyse_batch(BootstrapSlot& s, std::uint64_t seed, float cf, int b0, int count,
                    BootstrapStore& x) {

@@ -56,10 +56,6 @@ struct BootstrapSlot {
   int done = 0;
 };
 
-// The square of x - y in single precision, as the classical analysis takes
-// it.
-float square_of_difference(float x, float y);
-
 // Replicates b0 to b0 + count - 1 (count from 1 to 4) of slot s, drawn one
 // after another into x.d and analysed side by side; their figures into the
 // slot's values.
