@@ -21,16 +21,24 @@ bool design_of_column(const Design& d, const MeasurementTable& a, const Measurem
   return true;
 }
 
+namespace {
+
+void release_design(Design& d) {
+  release_pages(d.data, sizeof d.data);
+  release_pages(d.dataln, sizeof d.dataln);
+}
+
+void release_anova(Anova& a) {
+  release_pages(a.batch, sizeof a.batch);
+  release_pages(a.batchln, sizeof a.batchln);
+}
+
+}  // namespace
+
 void release_work_space(Phase2& p) {
   for (VariableGroup& g : p.group) {
-    for (Design& d : g.design) {
-      release_pages(d.data, sizeof d.data);
-      release_pages(d.dataln, sizeof d.dataln);
-    }
-    for (Anova& a : g.anova) {
-      release_pages(a.batch, sizeof a.batch);
-      release_pages(a.batchln, sizeof a.batchln);
-    }
+    for (Design& d : g.design) release_design(d);
+    for (Anova& a : g.anova) release_anova(a);
   }
   for (GroupText& t : p.text) {
     for (WrittenLines& w : t.values) release_pages(w.text, sizeof w.text);
@@ -39,14 +47,8 @@ void release_work_space(Phase2& p) {
   for (AnalysisWork& a : p.analysis) {
     release_pages(&a.lanes, sizeof a.lanes);
     for (RobustWork& w : a.work) release_pages(&w, sizeof w);
-    for (Design& d : a.log_design) {
-      release_pages(d.data, sizeof d.data);
-      release_pages(d.dataln, sizeof d.dataln);
-    }
-    for (Anova& l : a.log_anova) {
-      release_pages(l.batch, sizeof l.batch);
-      release_pages(l.batchln, sizeof l.batchln);
-    }
+    for (Design& d : a.log_design) release_design(d);
+    for (Anova& l : a.log_anova) release_anova(l);
   }
 }
 
