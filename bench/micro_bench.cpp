@@ -132,12 +132,13 @@ BENCHMARK(ReadFreeByStrtof);
 // design, as the variable loop loads it. Argument 0: every line read as
 // numbers (the slow twin); 1: each block of lines compared with the text
 // written for it, formatted here again from the tables it was written
-// from, and taken; 2: the same with the logarithms' lines formatted before
-// (as the variable loop has the second core do it).
+// from, and taken; 2: each block known by the digest the first phase took
+// of it as it was written (as the variable loop loads it).
 struct WorkFileVariable {
   MeasurementTable values, logs;
   std::string anov, anovln;
-  WrittenLines log_lines;
+  WrittenDigests digests;
+  char text[nd * written_line_width];
   Design before, d;
   TextIn in[2];
   Loaded loaded;
@@ -155,7 +156,8 @@ WorkFileVariable& work_file_variable() {
   }
   w.anov = "Cu\r\n" + work_file_lines(v);
   w.anovln = "Cu\r\n" + work_file_lines(logs);
-  format_written(w.logs, 1, 2000, w.log_lines);
+  format_digested(w.values, 1, 2000, w.text, w.digests.values[1]);
+  format_digested(w.logs, 1, 2000, w.text, w.digests.logs[1]);
   clear_design(w.before, 2000);
   clear_design(w.d, 2000);
   return w;
@@ -169,7 +171,7 @@ void LoadVariable2000Sites(benchmark::State& state) {
     written.logs = &w.logs;
     written.column = 1;
   }
-  if (state.range(0) == 2) written.preformatted[1] = &w.log_lines;
+  if (state.range(0) == 2) written.digests = &w.digests;
   for (auto _ : state) {
     open_memory(w.in[0], "ANOV.TXT", w.anov.data(), w.anov.size());
     open_memory(w.in[1], "ANOVLN.TXT", w.anovln.data(), w.anovln.size());

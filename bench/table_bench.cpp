@@ -158,6 +158,7 @@ BENCHMARK(TableReaderStackedOnePart)->Unit(benchmark::kMillisecond)->UseRealTime
 // thread writes (the program's way on two cores); 1, in place, the slow twin.
 void WorkFiles(benchmark::State& state) {
   static ValueLines value_lines;
+  static WrittenDigests digests;
   static TextOut anov, anovln;
   open_silent_console(console);
   read_dialogue_table(table_file(false), default_split_size);
@@ -165,7 +166,8 @@ void WorkFiles(benchmark::State& state) {
   for (auto _ : state) {
     open_discard_out(anov);
     open_discard_out(anovln);
-    printe(a2, a2ln, header.nsample, header.ncol, header.af, header.ikoma, anov, anovln, value_lines, pool);
+    printe(a2, a2ln, header.nsample, header.ncol, header.af, header.ikoma, anov, anovln, value_lines, digests,
+           pool);
     close_out(anov);
     close_out(anovln);
   }

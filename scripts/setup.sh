@@ -19,7 +19,7 @@ need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 want() { for p in "$@"; do have_pkg "$p" || need+=("$p"); done; }
 
-want g++ cmake ninja-build libgtest-dev python3 nlohmann-json3-dev libboost-math-dev
+want g++ cmake ninja-build libgtest-dev python3 nlohmann-json3-dev libxxhash-dev libboost-math-dev
 if [ "$level" = all ] || [ "$level" = long ]; then
   want g++-multilib qemu-user g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine64-preloader \
        clang libclang-rt-14-dev libbenchmark-dev valgrind time zip chromium python3-scipy

@@ -96,13 +96,13 @@ void analyse_read_table(Run& r, TableRead& t) {
   r.stems = file_stems(raw, r.keep_stems_apart);
   printf(r.stems, r.control);
   printe(r.a2, r.a2ln, nsample, ncol, names.text.c_str(), names.ikoma.data(), r.anov, r.anovln,
-         r.value_lines, r.pool);
+         r.value_lines, r.written_digests, r.pool);
   close_out(r.anov);
   close_out(r.anovln);
   close_in(r.input);
 
   // 3. The analysis of every variable.
-  r.phase2.written = {&r.a2, &r.a2ln, 0};
+  r.phase2.written = {&r.a2, &r.a2ln, 0, &r.written_digests};
   variable_loop(r.phase2, r.pool, nsample, ncol, r.cf, r.cl);
 }
 

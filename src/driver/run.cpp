@@ -127,13 +127,13 @@ void analyse_steps(Run& r) {
   r.stems = file_stems(names, r.keep_stems_apart);
   printf(r.stems, r.control);
   printe(r.a2, r.a2ln, nsample, ncol, r.header.af, r.header.ikoma, r.anov, r.anovln, r.value_lines,
-         r.pool);
+         r.written_digests, r.pool);
   close_out(r.anov);
   close_out(r.anovln);
   close_in(r.input);
 
   // 15. The analysis of every variable.
-  r.phase2.written = {&r.a2, &r.a2ln, 0};
+  r.phase2.written = {&r.a2, &r.a2ln, 0, &r.written_digests};
   variable_loop(r.phase2, r.pool, nsample, ncol, r.cf, r.cl);
 }
 

@@ -56,6 +56,7 @@ struct Run {
   MeasurementTable a2, a2ln;
   ReadRoom read_room;      // the value reader's lines
   ValueLines value_lines;  // the work files' value lines, formatted before their writing
+  WrittenDigests written_digests;  // the digests of the work files' blocks as written
   // The stems of the variables' own files, one a variable in header order;
   // with keep_stems_apart (the command line) no two variables share files.
   std::vector<FileStem> stems;

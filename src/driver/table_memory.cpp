@@ -40,10 +40,6 @@ void release_work_space(Phase2& p) {
     for (Design& d : g.design) release_design(d);
     for (Anova& a : g.anova) release_anova(a);
   }
-  for (GroupText& t : p.text) {
-    for (WrittenLines& w : t.values) release_pages(w.text, sizeof w.text);
-    for (WrittenLines& w : t.logs) release_pages(w.text, sizeof w.text);
-  }
   for (AnalysisWork& a : p.analysis) {
     release_pages(&a.lanes, sizeof a.lanes);
     for (RobustWork& w : a.work) release_pages(&w, sizeof w);

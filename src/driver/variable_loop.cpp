@@ -32,45 +32,8 @@ struct Loop {
   int analysts;
 
   VariableGroup& slot(int g) { return p.group[g % (analysts + 1)]; }
-  GroupText& text(int g) { return p.text[g % text_slots]; }
   AnalysisWork& work(int g) { return p.analysis[g % analysts]; }
   int count(int g) const { return std::min(group_size, ncol - g * group_size); }
-
-  // The text of group g's lines as written, in parts: the logarithms'
-  // lines of each variable, and with more than one analyst the values' too
-  // (with one, the reading thread formats the values' lines as it reads
-  // them, which keeps them in its cache). The workers and the reading
-  // thread take the parts as claimed, so the one that is free first takes
-  // more.
-  PartClaims claims[text_slots];
-  bool values_ahead() const { return analysts > 1; }
-  int parts_of(int g) const { return (values_ahead() ? 2 : 1) * count(g); }
-  void format_part(int g, int part) {
-    const int per = values_ahead() ? 2 : 1;
-    const int k = part / per;
-    const int column = g * group_size + k + 1;
-    if (part % per == 1 || per == 1) format_written(*p.written.logs, column, nsample, text(g).logs[k]);
-    else format_written(*p.written.values, column, nsample, text(g).values[k]);
-  }
-  bool format_claimed(int g) {
-    int part;
-    if (!claims[g % text_slots].claim(part)) return false;
-    format_part(g, part);
-    return true;
-  }
-  // Hands out group g's parts and starts workers on them.
-  void start_format(int g, TaskGroup& tasks) {
-    const bool written = p.written.values != nullptr && p.written.logs != nullptr;
-    const int parts = written ? parts_of(g) : 0;
-    claims[g % text_slots].reset(parts);
-    // Two workers keep up with the reading (the analyses take longer).
-    const int helpers = std::max(1, std::min({pool.threads(), parts, 2}));
-    for (int t = 0; t < helpers && parts > 0; ++t)
-      tasks.start([this, g] {
-        while (format_claimed(g)) {
-        }
-      });
-  }
 
   // Reads group g's variables from the work files, in order, until one of
   // them stops; the variables after a stop are never reached. Reading has no
@@ -80,16 +43,11 @@ struct Loop {
     VariableGroup& s = slot(g);
     s.count = count(g);
     s.analysed = 0;
-    const bool written = p.written.values != nullptr && p.written.logs != nullptr;
     for (int k = 0; k < s.count && reading; ++k) {
       const Design& before =
           k > 0 ? s.design[k - 1] : g > 0 ? slot(g - 1).design[group_size - 1] : p.before_first;
       Written w = p.written;
       w.column = g * group_size + k + 1;
-      if (written) {
-        if (values_ahead()) w.preformatted[0] = &text(g).values[k];
-        w.preformatted[1] = &text(g).logs[k];
-      }
       load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], w);
       reading = s.loaded[k].stop == Loaded::Stop::none;
       if (reading) {
@@ -234,38 +192,25 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   open_in(p.anovln, anovln_name);
   open_out(p.results, results_name);
 
-  // Group g is formatted while group g - 1 is read (the text slots), read
-  // into its slot, analysed by a worker while the groups after it are read,
-  // and written once the analyses of the `analysts` groups before it are
-  // under way: its slot then takes the next group read.
-  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts, nsample), {}, true, true};
+  // Group g is read into its slot, analysed by a worker while the groups
+  // after it are read, and written once the analyses of the `analysts`
+  // groups before it are under way: its slot then takes the next group
+  // read.
+  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts, nsample), true, true};
   loop.classical_in_reading = loop.analysts == 1;
   const int groups = (ncol + group_size - 1) / group_size;
   const int lag = loop.analysts;
   // Declared after the loop: waited for before it goes, however the run
   // ends.
-  static_assert(text_slots == 2 && max_analysts == 2, "a task group for each slot and analyst");
-  TaskGroup formatting[text_slots] = {TaskGroup(pool), TaskGroup(pool)};
+  static_assert(max_analysts == 2, "a task group for each analyst");
   TaskGroup analysis[max_analysts] = {TaskGroup(pool), TaskGroup(pool)};
-  for (int g = 0; g < std::min(groups, text_slots); ++g) loop.start_format(g, formatting[g]);
   for (int g = 0; g < groups; ++g) {
-    // 1. Group g's text, the parts left taken here, then its reading.
-    TaskGroup& text = formatting[g % text_slots];
-    while (loop.format_claimed(g)) {
-    }
-    text.wait();
+    // 1. Group g's reading. 2. The analyst of group g - lag is free once it
+    //    is done: it takes group g, and this thread writes group g - lag.
     loop.read(g);
-    // 2. The analyst of group g - lag is free once it is done: this thread
-    //    formats the next group's text meanwhile. Then the analyst takes
-    //    group g, ahead of the text of group g + 2 in the freed text slot
-    //    (the analyses are the longer tasks), and this thread writes group
-    //    g - lag.
     TaskGroup& analyst = analysis[g % lag];
-    while (!analyst.done() && g + 1 < groups && loop.format_claimed(g + 1)) {
-    }
     analyst.wait();
     analyst.start([&loop, g] { loop.analyse(g); });
-    if (g + text_slots < groups) loop.start_format(g + text_slots, text);
     if (g >= lag) loop.write(g - lag);
   }
   for (int g = std::max(0, groups - lag); g < groups; ++g) {

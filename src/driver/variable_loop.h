@@ -24,21 +24,16 @@ using VariableHook = std::function<void(const Design&, VariableResult&)>;
 
 // Variables go through the second phase in groups of four, the lanes of
 // the robust analysis, in a pipeline over the run's workers. The thread
-// that runs the loop reads each group from the work files (comparing its
-// lines with the text written for them, formatted again beforehand by the
-// workers) and writes each group's reports, in the order of the run; the
-// workers format the text of the groups ahead and make each group's
-// classical and robust analyses, up to max_analysts groups at once (each
-// with a work space of its own). The thread that runs the loop takes a
-// share of the formatting while it waits for an analysis.
+// that runs the loop reads each group from the work files (taking a block
+// of lines whole when its bytes have the digest the first phase took of
+// it) and writes each group's reports, in the order of the run; the
+// workers make each group's classical and robust analyses, up to
+// max_analysts groups at once (each with a work space of its own).
 constexpr int group_size = lane_count;
 constexpr int max_analysts = 2;
 // A group stays in its slot from its reading to its writing: while one is
 // read, the analysts' groups are analysed or wait for their writing.
 constexpr int group_slots = max_analysts + 1;
-// The text of a group is formatted into its slot while the group before
-// is read.
-constexpr int text_slots = 2;
 
 struct VariableGroup {
   Design design[group_size];
@@ -47,13 +42,6 @@ struct VariableGroup {
   VariableResult result[group_size];
   int count = 0;      // variables of the table in the group
   int analysed = 0;   // the first ones, read without a stop: analysed
-};
-
-// The value lines of a group's variables as written, formatted before its
-// reading: the values' and the logarithms'.
-struct GroupText {
-  WrittenLines values[group_size];
-  WrittenLines logs[group_size];
 };
 
 // One analyst's work space: the robust analysis's, the group's side by
@@ -72,7 +60,6 @@ struct Phase2 {
   TextOut results, own, chart;
   Design before_first;  // the slots as they are before the first variable: zero
   VariableGroup group[group_slots];
-  GroupText text[text_slots];
   AnalysisWork analysis[max_analysts];
   Written written;    // what the work files were written from
   VariableHook hook;  // may be empty

@@ -170,6 +170,10 @@ bool take_line_if(TextIn& in, const char* text, std::size_t n);
 // of `text` next (n at most in_buffer_size), which are those lines, each
 // with its line end; otherwise takes nothing. Not when a line is begun.
 bool take_lines_if(TextIn& in, const char* text, std::size_t n, long lines);
+// The same for n bytes known by their digest (platform/digest.h): the next
+// `lines` lines are passed over when the next n bytes have that digest.
+struct Digest;
+bool take_lines_if_digest(TextIn& in, const Digest& digest, std::size_t n, long lines);
 // Passes over the whole next line. Returns false when no line was left.
 bool skip_line(TextIn& in);
 // Counts the lines from the next one to the end of the file, reading them.

@@ -3,6 +3,7 @@
 // without reading them byte by byte.
 #include <cstring>
 
+#include "platform/digest.h"
 #include "platform/files.h"
 
 namespace velmaro {
@@ -32,6 +33,16 @@ bool take_lines_if(TextIn& in, const char* text, std::size_t n, long lines) {
   const auto size = static_cast<std::ptrdiff_t>(n);
   const std::ptrdiff_t have = in.end - in.cur < size ? refill(in, size) : in.end - in.cur;
   if (have < size || std::memcmp(in.cur, text, n) != 0) return false;
+  in.cur += size;
+  in.line += lines;
+  return true;
+}
+
+bool take_lines_if_digest(TextIn& in, const Digest& digest, std::size_t n, long lines) {
+  if (in.line_open || n > static_cast<std::size_t>(in_buffer_size)) return false;
+  const auto size = static_cast<std::ptrdiff_t>(n);
+  const std::ptrdiff_t have = in.end - in.cur < size ? refill(in, size) : in.end - in.cur;
+  if (have < size || digest_of(in.cur, n) != digest) return false;
   in.cur += size;
   in.line += lines;
   return true;

@@ -31,13 +31,6 @@ ReadResult load_site(TextIn& in, const SiteValues& before, SiteValues& site) {
   return r;
 }
 
-// Whether reading a free-format item of x gives x back without a flag: a
-// normal number or a zero.
-bool reads_back_plain(float x) {
-  const std::uint32_t exponent = bits_of(x) & exponent_mask;
-  return exponent != exponent_mask && (exponent != 0 || (bits_of(x) & fraction_mask) == 0);
-}
-
 // Takes the site's line as written when it holds exactly the text of its
 // four values `written` (see Written); returns whether it did.
 bool take_written_site(TextIn& in, const float* written, SiteValues& site) {
@@ -50,40 +43,22 @@ bool take_written_site(TextIn& in, const float* written, SiteValues& site) {
   return true;
 }
 
-static_assert(site_block * written_line_width <= in_buffer_size, "a block of lines fits the buffer");
-
-// Formats sites first..last of column j of t as written, into text; returns
-// whether their values are all plain.
-bool format_block(const MeasurementTable& t, int j, int first, int last, char* text) {
-  bool plain = true;
-  char* p = text;
-  for (int i = first; i <= last; ++i) {
-    prefetch_site(t, j, i + prefetch_distance);
-    const float* w = &t[i][j][1];
-    for (int k = 0; k < 4; ++k) plain = plain && reads_back_plain(w[k]);
-    p += free_floats(p, w, 4);
-    *p++ = '\r';
-    *p++ = '\n';
-  }
-  return plain;
-}
-
-// Takes the lines of sites first..last at once when they hold exactly the
-// text written for them, from column j of `written` (formatted before in
-// `preformatted` when given, else here into `block`); returns whether it did
-// (see take_written_site).
-bool take_written_sites(TextIn& in, const MeasurementTable& written, const WrittenLines* preformatted, int j,
+// Takes the lines of sites first..last (block b) at once when they hold
+// exactly the text written for them, from column j of `written`: when
+// `digests` are given, when their bytes have the block's digest, else when
+// they are the block's lines formatted again here into `block`. Returns
+// whether it did (see take_written_site).
+bool take_written_sites(TextIn& in, const MeasurementTable& written, const BlockDigests* digests, int j,
                         int first, int last, SiteValues* sites, char* block) {
   const auto lines = static_cast<std::size_t>(last - first + 1);
-  const char* text;
-  if (preformatted != nullptr) {
-    if (!preformatted->plain[(first - 1) / site_block]) return false;
-    text = preformatted->text + static_cast<std::size_t>(first - 1) * written_line_width;
+  const std::size_t n = lines * written_line_width;
+  if (digests != nullptr) {
+    const int b = (first - 1) / site_block;
+    if (!digests->plain[b] || !take_lines_if_digest(in, digests->digest[b], n, last - first + 1)) return false;
   } else {
     if (!format_block(written, j, first, last, block)) return false;
-    text = block;
+    if (!take_lines_if(in, block, n, last - first + 1)) return false;
   }
-  if (!take_lines_if(in, text, lines * written_line_width, last - first + 1)) return false;
   for (int i = first; i <= last; ++i) {
     prefetch_site(written, j, i + prefetch_distance);
     put_site(&written[i][j][1], sites[i]);
@@ -92,14 +67,6 @@ bool take_written_sites(TextIn& in, const MeasurementTable& written, const Writt
 }
 
 }  // namespace
-
-void format_written(const MeasurementTable& t, int j, int nsample, WrittenLines& lines) {
-  for (int first = 1, b = 0; first <= nsample; first += site_block, ++b) {
-    const int last = std::min(first + site_block - 1, nsample);
-    lines.plain[b] = format_block(t, j, first, last,
-                                  lines.text + static_cast<std::size_t>(first - 1) * written_line_width);
-  }
-}
 
 void shape_design(Design& d, int nsample) {
   d.nlabs = nsample;
@@ -129,14 +96,16 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
   // lines are taken or read one by one, in the order of the reading. A
   // block taken whole holds no stop, so the first stop is the same.
   const int j = written.column;
+  const BlockDigests* const values_digests = written.digests != nullptr ? &written.digests->values[j] : nullptr;
+  const BlockDigests* const logs_digests = written.digests != nullptr ? &written.digests->logs[j] : nullptr;
   for (int first = 1; first <= d.nlabs; first += site_block) {
     const int last = std::min(first + site_block - 1, d.nlabs);
     const bool values_taken =
         written.values != nullptr &&
-        take_written_sites(anov, *written.values, written.preformatted[0], j, first, last, d.data, l.block);
+        take_written_sites(anov, *written.values, values_digests, j, first, last, d.data, l.block);
     const bool logs_taken =
         written.logs != nullptr &&
-        take_written_sites(anovln, *written.logs, written.preformatted[1], j, first, last, d.dataln, l.block);
+        take_written_sites(anovln, *written.logs, logs_digests, j, first, last, d.dataln, l.block);
     if (values_taken && logs_taken) continue;
     for (int i = first; i <= last; ++i) {
       l.file = &anov;

@@ -14,13 +14,6 @@ namespace velmaro {
 // stopped if it did. Reading a variable has no other effect, so the next
 // variable can be read while this one is analysed and reported; a stop is
 // reported when the run reaches the step that met it.
-// Sites whose lines are compared at once when they are taken as written
-// (below): their text fits the reader's buffer.
-constexpr int site_block = 512;
-constexpr int site_blocks = (nd + site_block - 1) / site_block;
-// A value line as written, with its CR LF.
-constexpr int written_line_width = value_line_width + 2;
-
 struct Loaded {
   enum class Stop { none, name, values };
   char field[field_length];
@@ -28,20 +21,9 @@ struct Loaded {
   const TextIn* file = nullptr;  // the work file where it stopped
   ReadResult result;             // how the value read stopped
   // Work space of the reading: a block of sites' lines as written, formatted
-  // for the comparison when they were not formatted before.
+  // for the comparison where no digests are given.
   char block[site_block * written_line_width];
 };
-
-// The value lines of one variable in one work file as the first phase wrote
-// them, formatted again before the reading: every site's line, and for
-// each block of sites whether its values are all normal numbers or zeros.
-struct WrittenLines {
-  char text[nd * written_line_width];
-  bool plain[site_blocks];
-};
-
-// Formats column j of t for nsample sites into `lines`.
-void format_written(const MeasurementTable& t, int j, int nsample, WrittenLines& lines);
 
 // The tables the first phase formatted the work files' value lines from,
 // and the variable's column in them. A site's line that holds exactly the
@@ -49,13 +31,14 @@ void format_written(const MeasurementTable& t, int j, int nsample, WrittenLines&
 // numbers again: reading it would give the same values, bit for bit (nine
 // significant digits give back every float), and raise no flag, as long as
 // every value is a normal number or zero; lines with other values, and
-// lines changed since, are read. The lines may come formatted before the reading
-// (`preformatted`, values and logarithms), else they are formatted here.
+// lines changed since, are read. A block of sites whose lines have the
+// digest the first phase took of them (`digests`) is taken whole; without
+// digests the block's lines are formatted again and compared.
 struct Written {
   const MeasurementTable* values = nullptr;
   const MeasurementTable* logs = nullptr;
   int column = 0;
-  const WrittenLines* preformatted[2] = {nullptr, nullptr};
+  const WrittenDigests* digests = nullptr;
 };
 
 // Sets the design's shape for nsample sites and every slot to zero, as they

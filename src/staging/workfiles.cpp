@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/bits.h"
 #include "platform/memory.h"
 #include "platform/worker.h"
 #include "text/fields.h"
@@ -104,46 +105,75 @@ void printf(const std::vector<FileStem>& stems, TextOut& control) {
   close_out(control);
 }
 
-namespace {
-
-// Formats the lines of sites first..last of column j of t.
-void format_lines(const MeasurementTable& t, int j, int first, int last, char (*lines)[value_line_width]) {
-  for (int i = first; i <= last; ++i) {
-    prefetch_site(t, j, i + prefetch_distance);
-    free_floats(lines[i - 1], &t[i][j][1], 4);
-  }
+bool reads_back_plain(float x) {
+  const std::uint32_t exponent = bits_of(x) & exponent_mask;
+  return exponent != exponent_mask && (exponent != 0 || (bits_of(x) & fraction_mask) == 0);
 }
 
-// A variable's lines are formatted in parts: the values' lines in eighths,
-// then the logarithms' lines in eighths.
-constexpr int part_sites = 8;
-constexpr int parts = 2 * part_sites;
+bool format_block(const MeasurementTable& t, int j, int first, int last, char* text) {
+  bool plain = true;
+  char* p = text;
+  for (int i = first; i <= last; ++i) {
+    prefetch_site(t, j, i + prefetch_distance);
+    const float* w = &t[i][j][1];
+    for (int k = 0; k < 4; ++k) plain = plain && reads_back_plain(w[k]);
+    p += free_floats(p, w, 4);
+    *p++ = '\r';
+    *p++ = '\n';
+  }
+  return plain;
+}
 
+namespace {
+
+// Block b of column j of t for nsample sites: its lines into `text` (the
+// column's text), its digest and whether it reads back plain into `blocks`.
+void format_digested_block(const MeasurementTable& t, int j, int nsample, int b, char* text, BlockDigests& blocks) {
+  const int first = b * site_block + 1;
+  const int last = std::min(first + site_block - 1, nsample);
+  char* at = text + static_cast<std::size_t>(first - 1) * written_line_width;
+  blocks.plain[b] = format_block(t, j, first, last, at);
+  blocks.digest[b] = digest_of(at, static_cast<std::size_t>(last - first + 1) * written_line_width);
+}
+
+int blocks_of(int nsample) { return (nsample + site_block - 1) / site_block; }
+
+}  // namespace
+
+void format_digested(const MeasurementTable& t, int j, int nsample, char* text, BlockDigests& blocks) {
+  for (int b = 0; b < blocks_of(nsample); ++b) format_digested_block(t, j, nsample, b, text, blocks);
+}
+
+namespace {
+
+// A variable's lines are formatted in parts, a block of sites each: the
+// values' blocks, then the logarithms' blocks.
 void format_part(const MeasurementTable& a, const MeasurementTable& aln, int j, int nsample, int part,
-                 WriteBuffer& lines) {
-  const int share = part % part_sites;
-  const int first = nsample * share / part_sites + 1;
-  const int last = nsample * (share + 1) / part_sites;
-  if (part < part_sites) format_lines(a, j, first, last, lines.values);
-  else format_lines(aln, j, first, last, lines.logs);
+                 WriteBuffer& lines, WrittenDigests& digests) {
+  const int blocks = blocks_of(nsample);
+  if (part < blocks) format_digested_block(a, j, nsample, part, lines.values[0], digests.values[j]);
+  else format_digested_block(aln, j, nsample, part - blocks, lines.logs[0], digests.logs[j]);
 }
 
 }  // namespace
 
 void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines, WorkerPool& pool) {
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines, WrittenDigests& digests,
+            WorkerPool& pool) {
   WriteBuffer* const write_buffer = value_lines.write_buffer;
   // While this thread writes a variable's lines, the workers format the
   // next variable's lines part by part; this thread then takes the parts
   // that are left, so none waits long for the others.
   PartClaims claims;
-  const auto format_claimed = [&a, &aln, nsample, &claims](int j, WriteBuffer& lines) {
-    for (int part; claims.claim(part);) format_part(a, aln, j, nsample, part, lines);
+  const auto format_claimed = [&a, &aln, nsample, &claims, &digests](int j, WriteBuffer& lines) {
+    for (int part; claims.claim(part);) format_part(a, aln, j, nsample, part, lines, digests);
   };
+  const int parts = 2 * blocks_of(nsample);
   // A few workers keep up with the writing: more would only be woken for
   // parts the others have already taken.
   const int helpers = std::min(pool.threads(), 3);
-  if (ncol >= 1) share_parts(pool, parts, [&](int part) { format_part(a, aln, 1, nsample, part, write_buffer[0]); });
+  if (ncol >= 1)
+    share_parts(pool, parts, [&](int part) { format_part(a, aln, 1, nsample, part, write_buffer[0], digests); });
   for (int j = 1; j <= ncol; ++j) {
     const int now = (j - 1) % 2;
     claims.reset(parts);

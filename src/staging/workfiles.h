@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input/table.h"
+#include "platform/digest.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/worker.h"
@@ -29,6 +30,40 @@ constexpr int name_length = 20;
 static_assert(name_length == stem_capacity, "a file stem fits its record");
 // Width of a value line: four free-format items, each after a blank.
 constexpr int value_line_width = 4 * (free_item_width + 1);
+// A value line as written, with its CR LF.
+constexpr int written_line_width = value_line_width + 2;
+// The value lines of a variable in a work file are known in blocks of this
+// many sites: each block's digest, taken as its lines are written, tells
+// the second phase whether the block it reads back is the one written. A
+// block's text fits the reader's buffer.
+constexpr int site_block = 512;
+constexpr int site_blocks = (nd + site_block - 1) / site_block;
+static_assert(site_block * written_line_width <= in_buffer_size, "a block of lines fits the buffer");
+
+// Whether reading a free-format item of x gives x back without a flag: a
+// normal number or a zero.
+bool reads_back_plain(float x);
+
+// What the first phase wrote of one variable's value lines in one work
+// file, block by block: the digest of the block's text (its lines with
+// their line ends), and whether its values all read back plain.
+struct BlockDigests {
+  Digest digest[site_blocks];
+  bool plain[site_blocks] = {};
+};
+// Every variable's blocks in both work files, by column (from 1).
+struct WrittenDigests {
+  BlockDigests values[md + 1];
+  BlockDigests logs[md + 1];
+};
+
+// Formats the value lines of sites first..last of column j of t, each with
+// its CR LF, into `text` (written_line_width bytes a site); returns whether
+// their values all read back plain.
+bool format_block(const MeasurementTable& t, int j, int first, int last, char* text);
+// Formats column j of t for nsample sites block by block into `text` (room
+// for nsample lines) and takes each block's digest into `blocks`.
+void format_digested(const MeasurementTable& t, int j, int nsample, char* text, BlockDigests& blocks);
 
 // How many sites ahead a column of a big table is fetched into the cache
 // where it is read site by site: each site's values lie in a line of memory
@@ -88,10 +123,10 @@ void printf(const std::vector<FileStem>& stems, TextOut& control);
 
 // A variable's value lines, formatted before their writing: one variable
 // is written from one of the two while the next one's lines are formatted
-// into the other. Large (544 KB): the run holds them, in static storage.
+// into the other. Large (560 KB): the run holds them, in static storage.
 struct WriteBuffer {
-  char values[nd][value_line_width];
-  char logs[nd][value_line_width];
+  char values[nd][written_line_width];
+  char logs[nd][written_line_width];
 };
 struct ValueLines {
   WriteBuffer write_buffer[2];
@@ -99,8 +134,10 @@ struct ValueLines {
 
 // Writes every variable's name line and value lines to the two open work
 // files, in lockstep, the workers of `pool` formatting them ahead in
-// `value_lines`, whose memory goes back to the system at the end.
+// `value_lines`, whose memory goes back to the system at the end, and
+// taking each block's digest into `digests`.
 void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample, int ncol, const char* af,
-            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines, WorkerPool& pool);
+            const int* ikoma, TextOut& anov, TextOut& anovln, ValueLines& value_lines, WrittenDigests& digests,
+            WorkerPool& pool);
 
 }  // namespace velmaro

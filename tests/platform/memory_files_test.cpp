@@ -26,6 +26,7 @@
 #include "driver/run.h"
 #include "input/table.h"
 #include "platform/console.h"
+#include "platform/digest.h"
 #include "platform/fail.h"
 #include "platform/worker.h"
 #include "switches.h"
@@ -234,6 +235,30 @@ TEST(MemoryFiles, ShortReadsGiveTheLinesOfOneRead) {
   EXPECT_TRUE(take_line_if(in, "second", 6));
   EXPECT_EQ(get(in), k_eof);
   close_all();
+  // The same lines known by their digest: taken only when every byte is
+  // the same, and then the line count goes on from them.
+  struct Case {
+    const char* file;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"first line\r\nsecond\n", true},
+      {"first linE\r\nsecond\n", false},  // one letter's case
+      {"first line\nsecond\n", false},     // LF alone
+      {"first line\r", false},              // the file ends in the lines
+  };
+  const Digest lines = digest_of("first line\r\n", 12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    put_memory_file(m, "t.csv", c.file);
+    open_in(in, "t.csv");
+    EXPECT_EQ(take_lines_if_digest(in, lines, 12, 1), c.taken);
+    EXPECT_EQ(in.line, c.taken ? 1 : 0);
+    if (c.taken) {
+      EXPECT_TRUE(take_line_if(in, "second", 6));
+    }
+    close_all();
+  }
 }
 
 // What a run leaves: the status, the console and every file, folders

@@ -90,7 +90,8 @@ void expect_same(int sites, const Outcome& a, const Outcome& b) {
 
 // Taking the lines as written must give exactly what reading them gives:
 // the same values, stop, line numbers and flags, whatever the work files
-// hold by the time they are read.
+// hold by the time they are read, whether the lines are known by the
+// digests of their blocks or formatted again.
 TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
   const float tiny = std::numeric_limits<float>::denorm_min();
   const float inf = std::numeric_limits<float>::infinity();
@@ -162,7 +163,9 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
        [&](std::string& a, std::string&) { a.resize(line_of_site(800) + 30); }},
   };
   static MeasurementTable values, logs;
-  static Outcome taken, read;
+  static Outcome taken, digested, read;
+  static WrittenDigests digests;
+  static char text[nd * written_line_width];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int sites = static_cast<int>(c.written->values.size());
@@ -174,9 +177,20 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
     std::string anov = work_file(c.written->values);
     std::string anovln = work_file(c.written->logs);
     c.change(anov, anovln);
+    // The digests the first phase takes of what it writes.
+    format_digested(values, 2, sites, text, digests.values[2]);
+    format_digested(logs, 2, sites, text, digests.logs[2]);
     load(sites, anov, anovln, {&values, &logs, 2}, taken);
+    load(sites, anov, anovln, {&values, &logs, 2, &digests}, digested);
     load(sites, anov, anovln, {}, read);
-    expect_same(sites, taken, read);
+    {
+      SCOPED_TRACE("formatted again and compared");
+      expect_same(sites, taken, read);
+    }
+    {
+      SCOPED_TRACE("known by the blocks' digests");
+      expect_same(sites, digested, read);
+    }
   }
 }
 
