@@ -174,6 +174,14 @@ bool take_lines_if(TextIn& in, const char* text, std::size_t n, long lines);
 // `lines` lines are passed over when the next n bytes have that digest.
 struct Digest;
 bool take_lines_if_digest(TextIn& in, const Digest& digest, std::size_t n, long lines);
+// The two halves of each: whether the next n bytes (n at most
+// in_buffer_size) are those of `text`, or have that digest, taking nothing
+// (not when a line is begun); and, once they are, passing over some of them
+// from the start: k of those bytes that are `lines` whole lines, each with
+// its line end. The bytes checked stay in hand until they are taken.
+bool lines_are(TextIn& in, const char* text, std::size_t n);
+bool lines_have_digest(TextIn& in, const Digest& digest, std::size_t n);
+void pass_lines(TextIn& in, std::size_t k, long lines);
 // Passes over the whole next line. Returns false when no line was left.
 bool skip_line(TextIn& in);
 // Counts the lines from the next one to the end of the file, reading them.

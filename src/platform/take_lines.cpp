@@ -28,23 +28,41 @@ bool take_line_if(TextIn& in, const char* text, std::size_t n) {
   return true;
 }
 
-bool take_lines_if(TextIn& in, const char* text, std::size_t n, long lines) {
+namespace {
+
+// Whether the next n bytes are in hand (n at most in_buffer_size), asking
+// the file for more where needed. Not when a line is begun.
+bool bytes_in_hand(TextIn& in, std::size_t n) {
   if (in.line_open || n > static_cast<std::size_t>(in_buffer_size)) return false;
   const auto size = static_cast<std::ptrdiff_t>(n);
   const std::ptrdiff_t have = in.end - in.cur < size ? refill(in, size) : in.end - in.cur;
-  if (have < size || std::memcmp(in.cur, text, n) != 0) return false;
-  in.cur += size;
+  return have >= size;
+}
+
+}  // namespace
+
+bool lines_are(TextIn& in, const char* text, std::size_t n) {
+  return bytes_in_hand(in, n) && std::memcmp(in.cur, text, n) == 0;
+}
+
+bool lines_have_digest(TextIn& in, const Digest& digest, std::size_t n) {
+  return bytes_in_hand(in, n) && digest_of(in.cur, n) == digest;
+}
+
+void pass_lines(TextIn& in, std::size_t n, long lines) {
+  in.cur += static_cast<std::ptrdiff_t>(n);
   in.line += lines;
+}
+
+bool take_lines_if(TextIn& in, const char* text, std::size_t n, long lines) {
+  if (!lines_are(in, text, n)) return false;
+  pass_lines(in, n, lines);
   return true;
 }
 
 bool take_lines_if_digest(TextIn& in, const Digest& digest, std::size_t n, long lines) {
-  if (in.line_open || n > static_cast<std::size_t>(in_buffer_size)) return false;
-  const auto size = static_cast<std::ptrdiff_t>(n);
-  const std::ptrdiff_t have = in.end - in.cur < size ? refill(in, size) : in.end - in.cur;
-  if (have < size || digest_of(in.cur, n) != digest) return false;
-  in.cur += size;
-  in.line += lines;
+  if (!lines_have_digest(in, digest, n)) return false;
+  pass_lines(in, n, lines);
   return true;
 }
 

@@ -31,11 +31,17 @@ ReadResult load_site(TextIn& in, const SiteValues& before, SiteValues& site) {
   return r;
 }
 
+// Whether the four values read back plain (see Written).
+bool plain_site(const float* written) {
+  for (int k = 0; k < 4; ++k)
+    if (!reads_back_plain(written[k])) return false;
+  return true;
+}
+
 // Takes the site's line as written when it holds exactly the text of its
 // four values `written` (see Written); returns whether it did.
 bool take_written_site(TextIn& in, const float* written, SiteValues& site) {
-  for (int k = 0; k < 4; ++k)
-    if (!reads_back_plain(written[k])) return false;
+  if (!plain_site(written)) return false;
   char line[value_line_width];
   const int n = free_floats(line, written, 4);
   if (!take_line_if(in, line, static_cast<std::size_t>(n))) return false;
@@ -43,27 +49,61 @@ bool take_written_site(TextIn& in, const float* written, SiteValues& site) {
   return true;
 }
 
-// Takes the lines of sites first..last (block b) at once when they hold
-// exactly the text written for them, from column j of `written`: when
-// `digests` are given, when their bytes have the block's digest, else when
-// they are the block's lines formatted again here into `block`. Returns
-// whether it did (see take_written_site).
-bool take_written_sites(TextIn& in, const MeasurementTable& written, const BlockDigests* digests, int j,
-                        int first, int last, SiteValues* sites, char* block) {
-  const auto lines = static_cast<std::size_t>(last - first + 1);
-  const std::size_t n = lines * written_line_width;
+// How a block of sites' lines in a work file stands: taken whole (every
+// line as written, every value plain), known to be as written (but some
+// value not plain: those lines are read, the others passed over), or to be
+// read line by line.
+enum class Block { taken, known, read };
+
+// Compares the lines of sites first..last (block b) with the text written
+// for them, from column j of `written`: when `digests` are given, by the
+// block's digest, else with the block's lines formatted again here into
+// `block`; and takes them when they are as written and all plain.
+Block check_block(TextIn& in, const MeasurementTable& written, const BlockDigests* digests, int j, int first,
+                  int last, SiteValues* sites, char* block) {
+  const long lines = last - first + 1;
+  const std::size_t n = static_cast<std::size_t>(lines) * written_line_width;
+  bool plain;
+  bool same;
   if (digests != nullptr) {
     const int b = (first - 1) / site_block;
-    if (!digests->plain[b] || !take_lines_if_digest(in, digests->digest[b], n, last - first + 1)) return false;
+    plain = digests->plain[b];
+    same = lines_have_digest(in, digests->digest[b], n);
   } else {
-    if (!format_block(written, j, first, last, block)) return false;
-    if (!take_lines_if(in, block, n, last - first + 1)) return false;
+    plain = format_block(written, j, first, last, block);
+    same = lines_are(in, block, n);
   }
+  if (!same) return Block::read;
+  if (!plain) return Block::known;
+  pass_lines(in, n, lines);
   for (int i = first; i <= last; ++i) {
     prefetch_site(written, j, i + prefetch_distance);
     put_site(&written[i][j][1], sites[i]);
   }
-  return true;
+  return Block::taken;
+}
+
+// Site i's line of one work file, in a block that is not taken whole: a line
+// of a known block whose values are plain is passed over and taken as
+// written; other lines are taken as written where they are (see
+// take_written_site), else read. A read that does not end at its own line's
+// end leaves the rest of the block to be read line by line.
+ReadResult load_line(TextIn& in, Block& block, const MeasurementTable* written, int j, int i,
+                     const SiteValues& before, SiteValues& site) {
+  if (block == Block::known) {
+    const float* w = &(*written)[i][j][1];
+    if (plain_site(w)) {
+      pass_lines(in, written_line_width, 1);
+      put_site(w, site);
+      return {};
+    }
+    const long own_line = in.line + 1;
+    const ReadResult r = load_site(in, before, site);
+    if (in.line_open || in.line != own_line) block = Block::read;
+    return r;
+  }
+  if (written != nullptr && take_written_site(in, &(*written)[i][j][1], site)) return {};
+  return load_site(in, before, site);
 }
 
 }  // namespace
@@ -100,24 +140,22 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
   const BlockDigests* const logs_digests = written.digests != nullptr ? &written.digests->logs[j] : nullptr;
   for (int first = 1; first <= d.nlabs; first += site_block) {
     const int last = std::min(first + site_block - 1, d.nlabs);
-    const bool values_taken =
-        written.values != nullptr &&
-        take_written_sites(anov, *written.values, values_digests, j, first, last, d.data, l.block);
-    const bool logs_taken =
-        written.logs != nullptr &&
-        take_written_sites(anovln, *written.logs, logs_digests, j, first, last, d.dataln, l.block);
-    if (values_taken && logs_taken) continue;
+    Block values = Block::read;
+    Block logs = Block::read;
+    if (written.values != nullptr)
+      values = check_block(anov, *written.values, values_digests, j, first, last, d.data, l.block);
+    if (written.logs != nullptr)
+      logs = check_block(anovln, *written.logs, logs_digests, j, first, last, d.dataln, l.block);
+    if (values == Block::taken && logs == Block::taken) continue;
     for (int i = first; i <= last; ++i) {
       l.file = &anov;
-      if (!values_taken && (written.values == nullptr ||
-                            !take_written_site(anov, &(*written.values)[i][j][1], d.data[i]))) {
-        l.result = load_site(anov, before.data[i], d.data[i]);
+      if (values != Block::taken) {
+        l.result = load_line(anov, values, written.values, j, i, before.data[i], d.data[i]);
         if (l.result.status != ReadStatus::ok) return;
       }
       l.file = &anovln;
-      if (!logs_taken && (written.logs == nullptr ||
-                          !take_written_site(anovln, &(*written.logs)[i][j][1], d.dataln[i]))) {
-        l.result = load_site(anovln, before.dataln[i], d.dataln[i]);
+      if (logs != Block::taken) {
+        l.result = load_line(anovln, logs, written.logs, j, i, before.dataln[i], d.dataln[i]);
         if (l.result.status != ReadStatus::ok) return;
       }
     }

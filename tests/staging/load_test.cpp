@@ -115,6 +115,12 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
     many.values.push_back(v);
     many.logs.push_back(l);
   }
+  // The same with values that do not read back plain in some blocks: their
+  // lines are read, the others in the block taken as written.
+  Variable many_special = many;
+  many_special.values[19][1] = tiny;
+  many_special.logs[699][3] = -inf;
+  many_special.logs[1200][0] = NAN;
   // Where site i's line begins in a work file of many (after the name line).
   const auto line_of_site = [](int i) { return static_cast<std::size_t>(4 + (i - 1) * 70); };
 
@@ -161,6 +167,13 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
        [&](std::string&, std::string& l) { l[line_of_site(20) + 40] = 'x'; }},
       {"many sites, the values end in the second block", &many,
        [&](std::string& a, std::string&) { a.resize(line_of_site(800) + 30); }},
+      {"many sites, some values not plain", &many_special, [](std::string&, std::string&) {}},
+      {"many sites, some values not plain, a digit changed in a block with one", &many_special,
+       [&](std::string&, std::string& l) {
+         l[line_of_site(650) + 10] = l[line_of_site(650) + 10] == '1' ? '2' : '1';
+       }},
+      {"many sites, some values not plain, their text cut short", &many_special,
+       [&](std::string&, std::string& l) { l.resize(line_of_site(1201) + 5); }},
   };
   static MeasurementTable values, logs;
   static Outcome taken, digested, read;
