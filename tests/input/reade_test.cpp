@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -350,11 +351,11 @@ TEST_F(ReadeSplit, FirstPassMarksEvenPartsForTheWorkers) {
     close_all();
     // The marks, worked out by hand: for every offset, the first line that
     // begins there or after it, once.
-    const std::uint64_t first = t.find('\n') + 1;
-    const std::uint64_t data = t.size() - first;
+    const std::size_t first = t.find('\n') + 1;
+    const std::size_t data = t.size() - first;
     std::vector<std::uint64_t> want;
     for (int k = 1; k < c.made; ++k) {
-      std::uint64_t at = first + data * static_cast<std::uint64_t>(k) / static_cast<std::uint64_t>(c.made);
+      std::size_t at = first + data * static_cast<std::size_t>(k) / static_cast<std::size_t>(c.made);
       while (at < t.size() && t[at - 1] != '\n') ++at;
       if (at < t.size() && (want.empty() || want.back() != at)) want.push_back(at);
     }
@@ -362,7 +363,7 @@ TEST_F(ReadeSplit, FirstPassMarksEvenPartsForTheWorkers) {
     for (int k = 0; k < header.marks.count; ++k) {
       const LineMark& m = header.marks.at[k];
       EXPECT_EQ(m.offset, want[static_cast<std::size_t>(k)]) << "mark " << k;
-      EXPECT_EQ(m.line, 1 + std::count(t.begin(), t.begin() + static_cast<long>(m.offset), '\n')) << "mark " << k;
+      EXPECT_EQ(m.line, 1 + std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(m.offset), '\n')) << "mark " << k;
     }
   }
 }
