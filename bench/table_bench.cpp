@@ -2,7 +2,7 @@
 // dialogue's reader (first pass, second pass, value reader) beside the
 // command line's table reader, the table stacked and in the long layout;
 // each mechanism that reads, writes or runs the table faster beside its slow
-// twin on the same table: the reading split in two halves or parts against
+// twin on the same table: the reading split in parts against
 // one pass, the work files' lines formatted on the second core against in
 // place, the UTF-8 check of the table's bytes against a character at a time,
 // and whole dialogue runs with and without the split and the second core.
@@ -80,43 +80,46 @@ ReadRoom room;
 Header header;
 TextIn input;
 Console console;
-WorkerPool pool(2);  // the split reading's second half, as in the program
+WorkerPool pool;  // the split reading's workers, as in the program
 
-// The dialogue's reading of the table into a2 and a2ln, split in two
-// halves at the middle that the first pass marks when split_size allows.
-void read_dialogue_table(const std::string& path, std::uint64_t split_size) {
+// The dialogue's reading of the table into a2 and a2ln, split into `parts`
+// parts at the lines that the first pass marks when split_size allows.
+void read_dialogue_table(const std::string& path, std::uint64_t split_size, int parts) {
   open_in_path(input, path);
-  first_pass(input, header, console, split_size);
+  first_pass(input, header, console, split_size, parts);
   second_pass(input, header);
-  reade(a2, a2ln, room, header.nsample, header.ncol, input, console, pool, &header.refusal, header.middle);
+  reade(a2, a2ln, room, header.nsample, header.ncol, input, console, pool, &header.refusal, header.marks);
   close_in(input);
 }
 
-// The program's way: the halves at once, the second on the second thread.
+// The program's way: the parts at once, one a worker (the argument).
 void DialogueReaderStacked(benchmark::State& state) {
   const std::string path = table_file(false);
   open_silent_console(console);
-  for (auto _ : state) read_dialogue_table(path, default_split_size);
+  const int parts = static_cast<int>(state.range(0));
+  const Workers workers(pool, parts);
+  for (auto _ : state) read_dialogue_table(path, default_split_size, pool.threads() + 1);
+  if (header.marks.count != parts - 1) state.SkipWithError("fewer parts");
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(table_text(false).size()));
 }
-BENCHMARK(DialogueReaderStacked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DialogueReaderStacked)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The slow twin: one pass (no middle marked).
+// The slow twin: one pass (nothing marked).
 void DialogueReaderStackedOnePass(benchmark::State& state) {
   const std::string path = table_file(false);
   open_silent_console(console);
-  for (auto _ : state) read_dialogue_table(path, ~std::uint64_t{0});
-  if (header.middle.line != 0) state.SkipWithError("split");
+  for (auto _ : state) read_dialogue_table(path, ~std::uint64_t{0}, 8);
+  if (header.marks.count != 0) state.SkipWithError("split");
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(table_text(false).size()));
 }
 BENCHMARK(DialogueReaderStackedOnePass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The split's own cost: both halves, one after the other on this thread.
+// The split's own cost: eight parts, one after the other on this thread.
 void DialogueReaderStackedSplitInPlace(benchmark::State& state) {
   const std::string path = table_file(false);
   open_silent_console(console);
   const Workers one(pool, 1);
-  for (auto _ : state) read_dialogue_table(path, default_split_size);
+  for (auto _ : state) read_dialogue_table(path, default_split_size, 8);
   state.SetBytesProcessed(state.iterations() * static_cast<long long>(table_text(false).size()));
 }
 BENCHMARK(DialogueReaderStackedSplitInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -161,7 +164,7 @@ void WorkFiles(benchmark::State& state) {
   static WrittenDigests digests;
   static TextOut anov, anovln;
   open_silent_console(console);
-  read_dialogue_table(table_file(false), default_split_size);
+  read_dialogue_table(table_file(false), default_split_size, 2);
   const Workers threads(pool, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     open_discard_out(anov);
@@ -203,10 +206,11 @@ BENCHMARK(Utf8CharByCharTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A whole dialogue run in this process (the three answers from memory, the
 // table, the work files and every report in a folder of its own under the
-// temporary folder, emptied but for the table after each run): arguments split (1: the table's reading in two halves
-// at once, as the program does it; 0: one pass) and workers (the run's pool:
+// temporary folder, emptied but for the table after each run): arguments split (1: the table's reading in parts
+// at once, one a worker, as the program does it; 0: one pass) and workers (the run's pool:
 // 2, the work files' lines formatted ahead and the variable loop's pipeline
-// on two cores; 1, every task in place). {1, 2} is the program on two cores.
+// on two cores; 8, on eight; 1, every task in place, and the reading in
+// one part whatever the split). {1, 2} is the program on two cores.
 Run run_data;
 
 void DialogueRun(benchmark::State& state) {
@@ -249,7 +253,7 @@ void DialogueRun(benchmark::State& state) {
 }
 BENCHMARK(DialogueRun)
     ->ArgNames({"split", "workers"})
-    ->Args({1, 2})->Args({0, 2})->Args({1, 1})->Args({0, 1})
+    ->Args({1, 2})->Args({0, 2})->Args({1, 8})->Args({0, 8})->Args({1, 1})->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -102,7 +102,8 @@ void analyse_steps(Run& r) {
   Console& console = r.console;
   // 7. The first pass.
   mark_input_table(r.files, r.input);
-  first_pass(r.input, r.header, console, r.split_size);
+  // A large table is read in as many parts as the run has threads.
+  first_pass(r.input, r.header, console, r.split_size, r.pool.threads() + 1);
   const int ncol = r.header.ncol;
   const int nsample = r.header.nsample;
 
@@ -119,7 +120,7 @@ void analyse_steps(Run& r) {
   open_out(r.anovln, anovln_name);
   second_pass(r.input, r.header);
   reade(r.a2, r.a2ln, r.read_room, nsample, ncol, r.input, console, r.pool, &r.header.refusal,
-        r.header.middle);
+        r.header.marks);
 
   // 12-14. Staging.
   std::vector<std::string_view> names;

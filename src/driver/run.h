@@ -43,7 +43,7 @@ struct Run {
   // Where the dialogue's console reads its lines: standard input, or bytes
   // in memory (tests, fuzzing).
   ConsoleSource console_source;
-  // Tables of at least this many bytes are read in two halves at once.
+  // Tables of at least this many bytes are read in parts at once.
   std::uint64_t split_size = default_split_size;
   char afile[afile_length];  // the input file name as typed, padded with blanks
   float cf = 2.0f;           // coverage factor

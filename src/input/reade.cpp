@@ -1,6 +1,7 @@
 #include "input/reade.h"
 
 #include <memory>
+#include <vector>
 
 #include "input/read_fail.h"
 #include "input/texts.h"
@@ -40,18 +41,22 @@ void read_lines(MeasurementTable& a, LineOf& line_of, TextIn& input, long first,
   }
 }
 
-// The second half of the data lines, read at the same time by a worker, by a
-// reader of its own, started at a line start.
-struct SecondHalf {
+// A part of the data lines after the first part, read at the same time by a
+// worker, by a reader of its own, started at a line start.
+struct Part {
   TextIn in;
+  LineMark at;     // where its reader began
+  long first = 0;  // its data lines, first..last
+  long last = 0;
   float line[md + 1];
   bool taken = false;  // every read took exactly its own line, and all its values
   unsigned flags = 0;  // the floating-point flags its reads raised
-  SecondHalf() = default;
-  SecondHalf(const SecondHalf&) = delete;
-  SecondHalf& operator=(const SecondHalf&) = delete;
-  ~SecondHalf() { close_in(in); }
+  Part() = default;
+  Part(const Part&) = delete;
+  Part& operator=(const Part&) = delete;
+  ~Part() { close_in(in); }
 };
+using Parts = std::vector<std::unique_ptr<Part>>;
 
 // Reads data lines first..last as read_lines would, while every read begins
 // at a line start, ends in that same line, fails nowhere and leaves no value
@@ -76,19 +81,48 @@ bool read_lines_whole(MeasurementTable& a, LineOf& line_of, TextIn& in, long fir
   return !in.failed;
 }
 
-// Whether the reader stands where the second half began: at the start of
-// that line, in the same file, still readable.
+// Whether the reader stands where a part began: at the start of that line,
+// in the same file, still readable.
 bool stands_at(const TextIn& in, const LineMark& at) {
   return !in.line_open && !in.failed && in.line == at.line - 1 &&
          offset_of(in) == static_cast<long long>(at.offset);
 }
 
-// The first data line of a second half that begins at `middle`, 0 when the
-// reading is not split: the middle must begin a data line after the first.
-long split_line(const LineMark& middle, const TextIn& input, long nlines) {
-  if (middle.line <= 0 || input.line_open || input.fd <= 0) return 0;
-  const long d = middle.line - input.line;
-  return d >= 2 && d <= nlines ? d : 0;
+// The parts after the first, one a mark that begins a data line after the
+// first and after the one the part before began with (a mark repeated or
+// out of order is passed over), each with a reader opened again at its mark
+// (a mark whose reader cannot be opened is passed over too: the part before
+// reads on). None when the input is no file or does not stand at a line
+// start.
+Parts parts_at(const LineMarks& marks, const TextIn& input, long nlines) {
+  Parts parts;
+  if (input.line_open || input.fd <= 0) return parts;
+  long before = 1;  // the first data line of the part before
+  for (int m = 0; m < marks.count && m < max_line_marks; ++m) {
+    const long d = marks.at[m].line - input.line;
+    if (d <= before || d > nlines) continue;
+    auto part = std::make_unique<Part>();
+    if (!open_again_at(part->in, input, marks.at[m])) continue;
+    part->at = marks.at[m];
+    part->first = d;
+    if (!parts.empty()) parts.back()->last = d - 1;
+    part->last = nlines;
+    parts.push_back(std::move(part));
+    before = d;
+  }
+  return parts;
+}
+
+// Whether the parts' values are what this reader would have read: it stands
+// where the first part began, each part's reads took one whole line of its
+// own, and each part's reader stands where the next part began.
+bool chained(const Parts& parts, const TextIn& input) {
+  const TextIn* before = &input;
+  for (const auto& part : parts) {
+    if (!stands_at(*before, part->at) || !part->taken) return false;
+    before = &part->in;
+  }
+  return true;
 }
 
 // The logarithms of the values of data lines first..last.
@@ -112,53 +146,47 @@ int first_failing_site(const MeasurementTable& a, int nsample, int ncol) {
 }  // namespace
 
 void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
-           Console& console, WorkerPool& pool, Refusal* refusal, const LineMark& middle) {
+           Console& console, WorkerPool& pool, Refusal* refusal, const LineMarks& marks) {
   LineOf& line_of = room.line_of;
   float* const line = room.line;
   const int nvalues = ncol + 1;
   const long nlines = 4L * nsample;
-  // 1. Every line's values, ncol + 1 of them. A large table is read in two
-  //    halves at once: a worker reads from the middle line on, by a reader
-  //    of its own, while this thread reads up to it.
-  long split = split_line(middle, input, nlines);
-  std::unique_ptr<SecondHalf> half;
-  TaskGroup second_reader(pool);  // after `half`: waited for before its reader is closed
-  if (split != 0) {
-    half = std::make_unique<SecondHalf>();
-    if (open_again_at(half->in, input, middle)) {
-      second_reader.start([&a, &aln, &line_of, h = half.get(), split, nlines, nvalues, ncol] {
-        // The flags of its reads and logarithms are kept apart, and given
-        // back only if they are taken (the task leaves none behind to
-        // merge).
-        h->flags = flags_of([&] {
-          h->taken = read_lines_whole(a, line_of, h->in, split, nlines, nvalues, h->line);
-          if (h->taken) take_logarithms(a, aln, ncol, split, nlines);
-        });
+  // 1. Every line's values, ncol + 1 of them. A large table is read in
+  //    parts at once: workers read the parts after the first, each by a
+  //    reader of its own, while this thread reads up to them.
+  const Parts parts = parts_at(marks, input, nlines);
+  TaskGroup readers(pool);  // after `parts`: waited for before their readers are closed
+  for (const auto& part : parts)
+    readers.start([&a, &aln, &line_of, p = part.get(), nvalues, ncol] {
+      // The flags of its reads and logarithms are kept apart, and given
+      // back only if they are taken (the task leaves none behind to merge).
+      p->flags = flags_of([&] {
+        p->taken = read_lines_whole(a, line_of, p->in, p->first, p->last, nvalues, p->line);
+        if (p->taken) take_logarithms(a, aln, ncol, p->first, p->last);
       });
-    } else {
-      split = 0;
-    }
-  }
-  read_lines(a, line_of, input, 1, split != 0 ? split - 1 : nlines, nvalues, line);
-  if (split == 0) {
+    });
+  read_lines(a, line_of, input, 1, parts.empty() ? nlines : parts.front()->first - 1, nvalues, line);
+  if (parts.empty()) {
     // 3. The logarithms, all of them before any site is checked.
     take_logarithms(a, aln, ncol, 1, nlines);
   } else {
-    // The first half's logarithms, while the worker still reads;
-    // their flags are kept apart until the second half is read, so that a
-    // read of it that fails ends the run with the flags it always had.
-    const unsigned first_logs = flags_of([&] { take_logarithms(a, aln, ncol, 1, split - 1); });
-    // 2. The second half's values are what this reader would have read
-    //    when it now stands where they began and each of their reads took
-    //    one whole line of its own; else it reads them itself, as if they
-    //    had never been read, flags and errors included.
-    //    The worker took the logarithms of the values it read.
-    second_reader.wait();
-    if (half->taken && stands_at(input, middle)) {
-      fp_add(half->flags);
+    const long rest = parts.front()->first;  // the first data line after this thread's part
+    // This thread's part's logarithms, while the workers still read; their
+    // flags are kept apart until the rest is read, so that a read of it
+    // that fails ends the run with the flags it always had.
+    const unsigned first_logs = flags_of([&] { take_logarithms(a, aln, ncol, 1, rest - 1); });
+    // 2. The other parts' values are what this reader would have read when
+    //    they chain up to it: it now stands where the first of them began,
+    //    and each was read whole and ended where the next began. Else it
+    //    reads them all itself, as if they had never been read, flags and
+    //    errors included. The workers took the logarithms of the values
+    //    they read.
+    readers.wait();
+    if (chained(parts, input)) {
+      for (const auto& part : parts) fp_add(part->flags);
     } else {
-      read_lines(a, line_of, input, split, nlines, nvalues, line);
-      take_logarithms(a, aln, ncol, split, nlines);
+      read_lines(a, line_of, input, rest, nlines, nvalues, line);
+      take_logarithms(a, aln, ncol, rest, nlines);
     }
     fp_add(first_logs);
   }

@@ -24,16 +24,20 @@ struct ReadRoom {
 // and ends the run. The input must stand at the first data line.
 // A failed site check is described in `refusal` when one is given.
 //
-// With the `middle` line of the first pass, the lines from it on are read
-// ahead by a worker of `pool`, by a reader of their own; they are taken only
+// With the `marks` of the first pass, the table is read in parts at once:
+// the lines from each mark on to the next are read ahead by a worker of
+// `pool`, by a reader of their own, while this thread reads the lines before
+// the first mark. Marks that begin no data line after the first, or no later
+// line than the mark before, are passed over. The parts are taken only
 // where they are certain to be what this reading would give (each of their
-// reads one whole line, and this reading arriving at the middle line), else
-// read again here: values, line numbers, messages and floating-point flags
-// are those of the reading on one thread. The input is left where its own
-// reading stopped; only its closing is left to do.
+// reads one whole line, this reading arriving at the first mark and each
+// part's at the next), else read again here: values, line numbers, messages
+// and floating-point flags are those of the reading on one thread. The
+// input is left where its own reading stopped; only its closing is left to
+// do.
 // `room` holds the reading's lines: large, so its holder keeps it in static
 // storage.
 void reade(MeasurementTable& a, MeasurementTable& aln, ReadRoom& room, int nsample, int ncol, TextIn& input,
-           Console& console, WorkerPool& pool, Refusal* refusal = nullptr, const LineMark& middle = {});
+           Console& console, WorkerPool& pool, Refusal* refusal = nullptr, const LineMarks& marks = {});
 
 }  // namespace velmaro

@@ -29,21 +29,28 @@ bool read_header(TextIn& input, Header& header) {
   stop_after_enter(console);
 }
 
-// Where the middle line is looked for: the first line that begins in the
-// second half of the data lines' bytes; nowhere in a table smaller than
-// split_size.
-std::uint64_t middle_of_data(const TextIn& input, std::uint64_t split_size) {
-  constexpr std::uint64_t nowhere = ~std::uint64_t{0};
+// Where the parts' first lines are looked for: the first lines that begin
+// at or after evenly spaced bytes of the data lines, in parts of at least
+// split_size / 2 bytes (but two parts at least, as a table of split_size
+// bytes gives); none in a table smaller than split_size or for one part.
+// Gives the number of offsets.
+int part_offsets(const TextIn& input, std::uint64_t split_size, int parts,
+                 std::uint64_t (&from)[max_line_marks]) {
   const long long start = offset_of(input);
   const std::uint64_t size = size_of(input);
-  if (start < 0 || size < split_size || size <= static_cast<std::uint64_t>(start)) return nowhere;
+  if (parts < 2 || start < 0 || size < split_size || size <= static_cast<std::uint64_t>(start)) return 0;
   const std::uint64_t first = static_cast<std::uint64_t>(start);
-  return first + (size - first) / 2;
+  const std::uint64_t data = size - first;
+  std::uint64_t count = static_cast<std::uint64_t>(parts < max_read_parts ? parts : max_read_parts);
+  const std::uint64_t smallest = split_size / 2;
+  if (smallest > 0 && data / smallest < count) count = data / smallest < 2 ? 2 : data / smallest;
+  for (std::uint64_t k = 1; k < count; ++k) from[k - 1] = first + data * k / count;
+  return static_cast<int>(count - 1);
 }
 
 }  // namespace
 
-void first_pass(TextIn& input, Header& header, Console& console, std::uint64_t split_size) {
+void first_pass(TextIn& input, Header& header, Console& console, std::uint64_t split_size, int parts) {
   // 1. The header, its first 10501 characters.
   const bool comma_beyond = read_header(input, header);
   // 2. Variables: the commas of the header minus 1.
@@ -51,8 +58,10 @@ void first_pass(TextIn& input, Header& header, Console& console, std::uint64_t s
   for (const char c : header.af)
     if (c == ',') ++commas;
   header.ncol = commas - 1;
-  // 3. Data lines, to the end of the file, and the middle of a large table.
-  const long lines = count_lines(input, middle_of_data(input, split_size), header.middle);
+  // 3. Data lines, to the end of the file, and the parts of a large table.
+  std::uint64_t from[max_line_marks];
+  const int offsets = part_offsets(input, split_size, parts, from);
+  const long lines = count_lines(input, from, offsets, header.marks);
   // 4. They come in fours, one group a site.
   Refusal& why = header.refusal;
   why = {};

@@ -44,25 +44,31 @@ struct Header {
   int npi = 0;             // commas recorded in ikoma
   int ikoma[max_commas + 1] = {};  // positions (from 1) of the header's commas
   Refusal refusal;                 // filled when a check of the first pass fails
-  // A data line near the middle of a large table's bytes, where its reading
-  // may be split in two (reade); line 0: none.
-  LineMark middle;
+  // The data lines at evenly spaced bytes of a large table, where its
+  // reading may be split into parts read at once (reade); none for a small
+  // one.
+  LineMarks marks;
 };
 
-// Tables of at least split_size bytes get their middle marked by the first
-// pass. A table's reading takes about 10 ms a megabyte: below that a second
-// thread saves less than it costs to start. Tests lower it, or raise it
-// beyond every table.
+// Tables of at least split_size bytes are marked by the first pass, for a
+// reading in parts of at least split_size / 2 bytes each. A table's reading
+// takes about 10 ms a megabyte: below that a part saves less than it costs
+// to hand to a thread. Tests lower it, or raise it beyond every table.
 constexpr std::uint64_t default_split_size = std::uint64_t{1} << 20;
+// The parts' count at most: eight parts of the largest table take about
+// 20 ms each, little beside the rest of the run.
+constexpr int max_read_parts = max_line_marks + 1;
 
 // First pass: reads the header and counts the data lines to the end of the
-// file, marking the middle of a large table; checks that they come in fours,
+// file, marking where a large table's reading is split into `parts` parts
+// (at most max_read_parts, fewer where they would be smaller than
+// split_size / 2; two at least); checks that they come in fours,
 // that no comma lies beyond the header's 10501 characters, that the header
 // has a comma and names at most 499 variables, and that there are 1 to 2000
 // sites. A
 // failed check shows its block, waits for Enter and ends the run.
 void first_pass(TextIn& input, Header& header, Console& console,
-                std::uint64_t split_size = default_split_size);
+                std::uint64_t split_size = default_split_size, int parts = 2);
 
 // Second pass: goes back to the start, reads the header again and records
 // its comma positions; leaves the file at the first data line.

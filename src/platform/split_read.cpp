@@ -1,6 +1,6 @@
-// The split read's marks: the lines counted with the mark of a line start
-// at a byte offset, the offset of a reader, and a second reader of the same
-// file placed at a mark, from which a second thread reads on.
+// The split read's marks: the lines counted with the marks of line starts
+// at byte offsets, the offset of a reader, and more readers of the same
+// file placed at the marks, from which other threads read on.
 #include <cstring>
 
 #include "platform/paths.h"
@@ -9,34 +9,50 @@
 
 namespace velmaro {
 
-long count_lines(TextIn& in, std::uint64_t from, LineMark& mark) {
-  mark = {};
+long count_lines(TextIn& in, const std::uint64_t* from, int n, LineMarks& marks) {
+  marks = {};
   finish_line(in);
   const long long start = offset_of(in);
   if (start < 0) return count_lines(in);
-  // As count_lines, with `at` the offset of in.cur: the first line start at
-  // or after `from` is marked, and kept if a line does begin there.
-  long n = 0;
+  if (n > max_line_marks) n = max_line_marks;
+  // As count_lines, with `at` the offset of in.cur: the line that begins at
+  // byte `offset`, numbered `line`, is marked for every offset not yet
+  // marked at or before it, and kept if a line does begin there.
+  int next = 0;  // the first offset not yet marked
+  const auto mark = [&](std::uint64_t offset, long line) {
+    if (from[next] > offset) return;
+    marks.at[marks.count++] = {offset, line};
+    while (next < n && from[next] <= offset) ++next;
+  };
+  long lines = 0;
   std::uint64_t at = static_cast<std::uint64_t>(start);
-  if (at >= from) mark = {at, in.line + 1};
+  if (next < n) mark(at, in.line + 1);
   while (refill(in, 1) > 0) {
     const char* p = in.cur;
     while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(in.end - p))) {
-      ++n;
+      ++lines;
       p = static_cast<const char*>(lf) + 1;
-      const std::uint64_t next = at + static_cast<std::uint64_t>(p - in.cur);
-      if (mark.line == 0 && next >= from) mark = {next, in.line + n + 1};
+      if (next < n) mark(at + static_cast<std::uint64_t>(p - in.cur), in.line + lines + 1);
     }
     in.line_open = p != in.end;
     at += static_cast<std::uint64_t>(in.end - in.cur);
     in.cur = in.end;
   }
   if (in.line_open) {
-    ++n;
+    ++lines;
     in.line_open = false;
   }
-  if (mark.line > in.line + n) mark = {};
-  in.line += n;
+  // Only the last mark can stand after the last line: at a line end at the
+  // very end of the file.
+  if (marks.count > 0 && marks.at[marks.count - 1].line > in.line + lines) --marks.count;
+  in.line += lines;
+  return lines;
+}
+
+long count_lines(TextIn& in, std::uint64_t from, LineMark& mark) {
+  LineMarks marks;
+  const long n = count_lines(in, &from, 1, marks);
+  mark = marks.count > 0 ? marks.at[0] : LineMark{};
   return n;
 }
 

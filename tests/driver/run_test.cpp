@@ -62,6 +62,7 @@ struct Outcome {
   std::map<std::string, std::string> files;
   std::string out;  // standard output and error, when captured
   std::string err;
+  int threads = 0;  // the pool's threads besides the caller's
 };
 
 Outcome run_in(const fs::path& folder, int workers, const std::string& t = table(),
@@ -74,6 +75,7 @@ Outcome run_in(const fs::path& folder, int workers, const std::string& t = table
   run_data.console_source = {answers, sizeof answers - 1};
   const Workers threads(run_data.pool, workers);
   Outcome o;
+  o.threads = run_data.pool.threads();
   if (capture) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -126,9 +128,11 @@ std::string table_with(int d, const std::string& text, const std::string& t = ta
   return t.substr(0, begin) + text + t.substr(end);
 }
 
-// A table read in two halves at once gives the bytes, messages, status and
-// flags of the same table read on one thread, whether the second half is
-// taken or read again: every file, the console, the error message.
+// A table read in parts at once, as many as the run has workers, gives the
+// bytes, messages, status and flags of the same table read on one thread,
+// whether the parts are taken or read again: every file, the console, the
+// error message. With 120 data lines the parts begin near lines 61 (two
+// parts), 41 and 81 (three), 31, 61 and 91 (four), every 15 lines (eight).
 TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
   struct Case {
     const char* what;
@@ -138,12 +142,20 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
   const Case cases[] = {
       {"a clean table", table(), 0},
       {"overflow in the second half", table_with(100, "1e39,2,3,4,5,25,S25"), 0},
+      {"underflow in every part, overflow in the last",
+       table_with(8, "1e-50,2,3,4,5,2,S2",
+                  table_with(38, "1,1e-45,3,4,5,10,S10",
+                             table_with(72, "1,2,1e-41,4,5,18,S18", table_with(117, "1,2,3,4,1e39,30,S30")))),
+       0},
       {"a site check failure in the second half", table_with(103, "1,2,3,4,5,99,S25"), 3},
       {"an empty value in the second half", table_with(90, "1,2,,4,5,23,S23"), 1},
       {"a bad number in the second half", table_with(110, "1,2,3,4x,5,28,S28"), 1},
       {"a short line at the middle", table_with(61, "1,2,3"), 1},
+      {"a short line in the last part: its read takes two lines", table_with(113, "1,2,3"), 1},
       {"overflow in the second half is dropped when the first fails",
        table_with(20, "1,2,3,abc,5,5,S5", table_with(100, "1e39,2,3,4,5,25,S25")), 1},
+      {"overflow in a middle part kept, then a bad number in the last",
+       table_with(50, "1e39,2,3,4,5,13,S13", table_with(112, "1,2,3,4x,5,28,S28")), 1},
   };
   const fs::path base = fs::temp_directory_path() / ("velmaro-split-test-" + std::to_string(std::random_device{}()));
   for (const Case& c : cases) {
@@ -151,22 +163,22 @@ TEST(Run, SplitReadingGivesTheRunOfTheReadingOnOneThread) {
     fs::remove_all(base);
     run_data.split_size = ~std::uint64_t{0};
     const Outcome one = run_in(base / "one", 2, c.table, true);
-    EXPECT_EQ(run_data.header.middle.line, 0);
+    EXPECT_EQ(run_data.header.marks.count, 0);
+    EXPECT_EQ(one.status, c.status);
     run_data.split_size = 0;
-    const Outcome split = run_in(base / "split", 2, c.table, true);
-    EXPECT_GT(run_data.header.middle.line, 2);
-    const Outcome in_place = run_in(base / "in-place", 1, c.table, true);
+    for (const int workers : {1, 2, 3, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers");
+      const Outcome split = run_in(base / ("split-" + std::to_string(workers)), workers, c.table, true);
+      // One part a thread of the run (one: everything in place).
+      EXPECT_EQ(run_data.header.marks.count, split.threads);
+      EXPECT_EQ(split.status, one.status);
+      EXPECT_EQ(split.flags, one.flags);
+      EXPECT_EQ(split.out, one.out);
+      EXPECT_EQ(split.err, one.err);
+      EXPECT_EQ(split.files, one.files);
+    }
     run_data.split_size = default_split_size;
     fs::remove_all(base);
-    EXPECT_EQ(one.status, c.status);
-    for (const Outcome* o : {&split, &in_place}) {
-      SCOPED_TRACE(o == &split ? "on a worker" : "in place");
-      EXPECT_EQ(o->status, one.status);
-      EXPECT_EQ(o->flags, one.flags);
-      EXPECT_EQ(o->out, one.out);
-      EXPECT_EQ(o->err, one.err);
-      EXPECT_EQ(o->files, one.files);
-    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -229,6 +230,53 @@ TEST_F(FilesTest, CountLinesMarksTheFirstLineBeginningFromAByte) {
   LineMark mark;
   EXPECT_EQ(count_lines(memory, 0, mark), 2);
   EXPECT_EQ(mark.line, 0);
+}
+
+// count_lines with several offsets: for each, the first line that begins
+// there or after it; a line marked for an earlier offset is marked once, and
+// no mark stands after the last line. Lines of "a\nbb\ncc\nd\n" at bytes 0,
+// 2, 5 and 8.
+TEST_F(FilesTest, CountLinesMarksALineForEveryOffsetOnce) {
+  const std::string text = "a\nbb\ncc\nd\n";
+  const std::string long_line = "h\n" + std::string(200000, 'x') + "\ny\nz\n";
+  struct Case {
+    const char* what;
+    const std::string* text;
+    std::vector<std::uint64_t> from;
+    std::vector<LineMark> marks;
+  };
+  const Case cases[] = {
+      {"every line", &text, {0, 2, 5, 8}, {{0, 1}, {2, 2}, {5, 3}, {8, 4}}},
+      {"two offsets in one line: one mark", &text, {1, 2, 3}, {{2, 2}, {5, 3}}},
+      {"the last offsets after the last line start", &text, {6, 9, 10}, {{8, 4}}},
+      {"none beyond the end", &text, {10, 11}, {}},
+      {"no offsets", &text, {}, {}},
+      {"seven offsets across refills, six in one line", &long_line, {3, 10, 1000, 70000, 140000, 200002, 200004},
+       {{200003, 3}, {200005, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("t.csv", *c.text);
+    static TextIn in;
+    open_in(in, "t.csv");
+    LineMarks marks;
+    marks.count = 5;  // left from before: made anew
+    EXPECT_EQ(count_lines(in, c.from.data(), static_cast<int>(c.from.size()), marks),
+              std::count(c.text->begin(), c.text->end(), '\n'));
+    ASSERT_EQ(marks.count, static_cast<int>(c.marks.size()));
+    for (int k = 0; k < marks.count; ++k) {
+      EXPECT_EQ(marks.at[k].offset, c.marks[static_cast<std::size_t>(k)].offset) << "mark " << k;
+      EXPECT_EQ(marks.at[k].line, c.marks[static_cast<std::size_t>(k)].line) << "mark " << k;
+    }
+    close_in(in);
+  }
+  // A memory source has no offsets: nothing is marked.
+  static TextIn memory;
+  open_memory(memory, "memory", text.data(), text.size());
+  const std::uint64_t from[] = {0, 4};
+  LineMarks marks;
+  EXPECT_EQ(count_lines(memory, from, 2, marks), 4);
+  EXPECT_EQ(marks.count, 0);
 }
 
 // A second reader placed at a marked line reads on from there, numbering

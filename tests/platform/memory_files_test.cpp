@@ -595,11 +595,12 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
       {"a link where the table's own folder goes", {"tables/lead.csv"}, {}, {},
        {{"tables/lead-results", "../big.csv"}}, 1, "\"tables/lead-results\": it is a symbolic link"},
       {"the table in its results folder", {"-o", "tables", "tables/lead.csv"}, {}, {}, {}, 1, "such as: \"lead.csv\""},
-      {"the dialogue on a large table, read in two halves", {}, {}, {}, {}, 0, ""},
+      {"the dialogue on a large table, read in three parts", {}, {}, {}, {}, 0, ""},
   };
-  // Every table is read in two halves at once, the second by a reader of
-  // its own opened again at the middle.
+  // Every table is read in parts at once, one a worker, each part after the
+  // first by a reader of its own opened again at its first line.
   run_data.split_size = 0;
+  const Workers three(run_data.pool, 3);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Case c;
@@ -615,7 +616,8 @@ TEST(MemoryFiles, CommandLineRunsGiveTheFilesOfTheDisk) {
     const Outcome disk = on_disk(c, scratch("cli"));
     const Outcome mem = in_memory(c);
     if (c.args.empty()) {
-      EXPECT_GT(run_data.header.middle.line, 2);  // the second reader was opened
+      EXPECT_EQ(run_data.header.marks.count, run_data.pool.threads());  // one part a thread
+      EXPECT_GT(run_data.header.marks.count, 0);
     }
     expect_same(disk, mem);
     EXPECT_EQ(disk.status, row.status);
