@@ -112,17 +112,15 @@ struct Shared {
 // Draws replicate b's sites into rd: n draws from the replicate's own
 // stream, each copying a whole site, values and logarithms.
 void resample(const Design& d, std::uint64_t seed, int b, Design& rd) {
-  const int n = d.nlabs;
-  rd.nlabs = n;
-  rd.nbatch = d.nbatch;
-  rd.nreps = d.nreps;
+  const int n = d.nlabs();
+  rd.set_shape(n, d.nbatch(), d.nreps());
   SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
   for (int i = 1; i <= n; ++i) {
     const int s = 1 + static_cast<int>(draw_below(g, static_cast<std::uint64_t>(n)));
-    for (int j = 1; j <= d.nbatch; ++j)
-      for (int k = 1; k <= d.nreps; ++k) {
-        rd.data[i][j][k] = d.data[s][j][k];
-        rd.dataln[i][j][k] = d.dataln[s][j][k];
+    for (int j = 1; j <= d.nbatch(); ++j)
+      for (int k = 1; k <= d.nreps(); ++k) {
+        rd.x(i, j, k) = d.x(s, j, k);
+        rd.ln(i, j, k) = d.ln(s, j, k);
       }
   }
 }
@@ -187,7 +185,7 @@ Interval figure_interval(const Shared& sh, int f, double P) {
 void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable* general, double analytical_sd,
                    int replicates, std::uint64_t seed, float cf, double P, WorkerPool& pool,
                    const BootstrapProgress& progress) {
-  const std::size_t sites = general != nullptr ? general->size() : static_cast<std::size_t>(d->nlabs);
+  const std::size_t sites = general != nullptr ? general->size() : static_cast<std::size_t>(d->nlabs());
   if (replicates < 1 || sites < 1) return;
 
   // 1. The workers' storage, allocated here so that a failed allocation is

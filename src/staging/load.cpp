@@ -1,6 +1,7 @@
 #include "staging/load.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/bits.h"
@@ -10,22 +11,39 @@ namespace velmaro {
 
 namespace {
 
-using SiteValues = float[mbatch + 1][mrep + 1];
+// A site's four values in a 2 x 2 design (Design::site): sample 1
+// analysis 1 and 2, sample 2 analysis 1 and 2.
+using SiteValues = float*;
+
+// The sites of one of a design's arrays (values or logarithms): sites[i] is
+// site i's values.
+struct SiteRows {
+  float* first;       // site 1
+  std::size_t width;  // values a site
+  SiteValues operator[](int i) const { return first + static_cast<std::size_t>(i - 1) * width; }
+};
+
+SiteRows value_rows(Design& d) {
+  return {d.site(1), static_cast<std::size_t>(d.nbatch() * d.nreps())};
+}
+SiteRows log_rows(Design& d) {
+  return {d.site_ln(1), static_cast<std::size_t>(d.nbatch() * d.nreps())};
+}
 
 // A site's four values, in the order of its line, into sample 1 analysis 1
 // and 2, sample 2 analysis 1 and 2.
-void put_site(const float* v, SiteValues& site) {
-  site[1][1] = v[0];
-  site[1][2] = v[1];
-  site[2][1] = v[2];
-  site[2][2] = v[3];
+void put_site(const float* v, SiteValues site) {
+  site[0] = v[0];
+  site[1] = v[1];
+  site[2] = v[2];
+  site[3] = v[3];
 }
 
 // One free-format read of a site's four values into sample 1 analysis 1
 // and 2, sample 2 analysis 1 and 2. A null value keeps what the slot held
 // for the variable before (`before`).
-ReadResult load_site(TextIn& in, const SiteValues& before, SiteValues& site) {
-  float values[4] = {before[1][1], before[1][2], before[2][1], before[2][2]};
+ReadResult load_site(TextIn& in, const float* before, SiteValues site) {
+  float values[4] = {before[0], before[1], before[2], before[3]};
   const ReadResult r = read_free(in, values, 4);
   put_site(values, site);
   return r;
@@ -40,7 +58,7 @@ bool reads_back_plain(float x) {
 
 // Takes the site's line as written when it holds exactly the text of its
 // four values `written` (see Written); returns whether it did.
-bool take_written_site(TextIn& in, const float* written, SiteValues& site) {
+bool take_written_site(TextIn& in, const float* written, SiteValues site) {
   for (int k = 0; k < 4; ++k)
     if (!reads_back_plain(written[k])) return false;
   char line[value_line_width];
@@ -73,7 +91,7 @@ bool format_block(const MeasurementTable& t, int j, int first, int last, char* t
 // `preformatted` when given, else here into `block`); returns whether it did
 // (see take_written_site).
 bool take_written_sites(TextIn& in, const MeasurementTable& written, const WrittenLines* preformatted, int j,
-                        int first, int last, SiteValues* sites, char* block) {
+                        int first, int last, SiteRows sites, char* block) {
   const auto lines = static_cast<std::size_t>(last - first + 1);
   const char* text;
   if (preformatted != nullptr) {
@@ -101,17 +119,13 @@ void format_written(const MeasurementTable& t, int j, int nsample, WrittenLines&
   }
 }
 
-void shape_design(Design& d, int nsample) {
-  d.nlabs = nsample;
-  d.nbatch = 2;
-  d.nreps = 2;
-}
+void shape_design(Design& d, int nsample) { d.set_shape(nsample, 2, 2); }
 
 void clear_design(Design& d, int nsample) {
   shape_design(d, nsample);
   for (int i = 1; i <= nsample; ++i)
     for (int j = 1; j <= 2; ++j)
-      for (int k = 1; k <= 2; ++k) d.data[i][j][k] = d.dataln[i][j][k] = 0.0f;
+      for (int k = 1; k <= 2; ++k) d.x(i, j, k) = d.ln(i, j, k) = 0.0f;
 }
 
 void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d, Loaded& l,
@@ -129,26 +143,26 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
   // lines are taken or read one by one, in the order of the reading. A
   // block taken whole holds no stop, so the first stop is the same.
   const int j = written.column;
-  for (int first = 1; first <= d.nlabs; first += site_block) {
-    const int last = std::min(first + site_block - 1, d.nlabs);
+  for (int first = 1; first <= d.nlabs(); first += site_block) {
+    const int last = std::min(first + site_block - 1, d.nlabs());
     const bool values_taken =
         written.values != nullptr &&
-        take_written_sites(anov, *written.values, written.preformatted[0], j, first, last, d.data, l.block);
+        take_written_sites(anov, *written.values, written.preformatted[0], j, first, last, value_rows(d), l.block);
     const bool logs_taken =
         written.logs != nullptr &&
-        take_written_sites(anovln, *written.logs, written.preformatted[1], j, first, last, d.dataln, l.block);
+        take_written_sites(anovln, *written.logs, written.preformatted[1], j, first, last, log_rows(d), l.block);
     if (values_taken && logs_taken) continue;
     for (int i = first; i <= last; ++i) {
       l.file = &anov;
       if (!values_taken && (written.values == nullptr ||
-                            !take_written_site(anov, &(*written.values)[i][j][1], d.data[i]))) {
-        l.result = load_site(anov, before.data[i], d.data[i]);
+                            !take_written_site(anov, &(*written.values)[i][j][1], d.site(i)))) {
+        l.result = load_site(anov, before.site(i), d.site(i));
         if (l.result.status != ReadStatus::ok) return;
       }
       l.file = &anovln;
       if (!logs_taken && (written.logs == nullptr ||
-                          !take_written_site(anovln, &(*written.logs)[i][j][1], d.dataln[i]))) {
-        l.result = load_site(anovln, before.dataln[i], d.dataln[i]);
+                          !take_written_site(anovln, &(*written.logs)[i][j][1], d.site_ln(i)))) {
+        l.result = load_site(anovln, before.site_ln(i), d.site_ln(i));
         if (l.result.status != ReadStatus::ok) return;
       }
     }
