@@ -113,15 +113,13 @@ struct Shared {
 // stream, each copying a whole site, values and logarithms.
 void resample(const Design& d, std::uint64_t seed, int b, Design& rd) {
   const int n = d.nlabs();
+  const int per = d.nbatch() * d.nreps();
   rd.set_shape(n, d.nbatch(), d.nreps());
   SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
   for (int i = 1; i <= n; ++i) {
     const int s = 1 + static_cast<int>(draw_below(g, static_cast<std::uint64_t>(n)));
-    for (int j = 1; j <= d.nbatch(); ++j)
-      for (int k = 1; k <= d.nreps(); ++k) {
-        rd.x(i, j, k) = d.x(s, j, k);
-        rd.ln(i, j, k) = d.ln(s, j, k);
-      }
+    std::copy(d.site(s), d.site(s) + per, rd.site(i));
+    std::copy(d.site_ln(s), d.site_ln(s) + per, rd.site_ln(i));
   }
 }
 

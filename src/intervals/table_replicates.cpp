@@ -29,15 +29,11 @@ void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd, int
     if (s.counted_start) {
       // The logarithms go only into the classical analysis, which is then
       // made from the pieces (replicate_anova).
-      for (int j = 1; j <= s.nbatch; ++j)
-        for (int k = 1; k <= s.nreps; ++k) rd.x(i, j, k) = *v++;
+      std::copy(v, v + per, rd.site(i));
       continue;
     }
-    for (int j = 1; j <= s.nbatch; ++j)
-      for (int k = 1; k <= s.nreps; ++k) {
-        rd.x(i, j, k) = *v++;
-        rd.ln(i, j, k) = *l++;
-      }
+    std::copy(v, v + per, rd.site(i));
+    std::copy(l, l + per, rd.site_ln(i));
   }
 }
 
