@@ -361,7 +361,7 @@ void Rivada2000Sites(benchmark::State& state) {
   const std::vector<float> site = measurements(2000, 4);
   std::mt19937 rng(5);
   std::normal_distribution<float> scatter(0.0f, 0.1f);
-  a.d.set_shape(2000, a.d.nbatch(), a.d.nreps());
+  a.d.set_shape(2000, 2, 2);
   for (int i = 1; i <= 2000; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k)
@@ -426,7 +426,7 @@ FourVariables& four_variables() {
     const std::vector<float> site = measurements(2000, 10 + static_cast<unsigned>(k));
     std::mt19937 rng(20 + static_cast<unsigned>(k));
     std::normal_distribution<float> scatter(0.0f, 0.1f);
-    v.d[k].set_shape(2000, v.d[k].nbatch(), v.d[k].nreps());
+    v.d[k].set_shape(2000, 2, 2);
     for (int i = 1; i <= 2000; ++i)
       for (int j = 1; j <= 2; ++j)
         for (int l = 1; l <= 2; ++l)
@@ -478,7 +478,7 @@ void Bootstrap1000(benchmark::State& state) {
   const std::vector<float> site = measurements(static_cast<std::size_t>(n), 6);
   std::mt19937 rng(7);
   std::normal_distribution<float> scatter(0.0f, 0.1f);
-  d.set_shape(n, d.nbatch(), d.nreps());
+  d.set_shape(n, 2, 2);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
@@ -510,7 +510,7 @@ void TableBootstrap1000(benchmark::State& state) {
   const std::vector<float> site = measurements(static_cast<std::size_t>(n), 6);
   std::mt19937 rng(7);
   std::normal_distribution<float> scatter(0.0f, 0.1f);
-  d.set_shape(n, d.nbatch(), d.nreps());
+  d.set_shape(n, 2, 2);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {

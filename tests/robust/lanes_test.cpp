@@ -157,7 +157,7 @@ TEST(RivadaLanes, GroupsMixEveryKindOfEnd) {
   static RobustWork w;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    d.set_shape(4, d.nbatch(), d.nreps());
+    d.set_shape(4, 2, 2);
     for (int i = 1; i <= 4; ++i)
       for (int m = 0; m < 4; ++m) d.x(i, m / 2 + 1, m % 2 + 1) = c.table->values[static_cast<std::size_t>(4 * (i - 1) + m)];
     anova(d, r);

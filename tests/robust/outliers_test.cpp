@@ -31,7 +31,7 @@ struct Analysis {
 // them (rivada is the scalar twin of the lanes).
 Analysis& analyse(const std::vector<Site>& sites) {
   static const std::unique_ptr<Analysis> a = std::make_unique<Analysis>();
-  a->d.set_shape(static_cast<int>(sites.size()), a->d.nbatch(), a->d.nreps());
+  a->d.set_shape(static_cast<int>(sites.size()), 2, 2);
   for (int i = 1; i <= a->d.nlabs(); ++i)
     for (int v = 0; v < 4; ++v) {
       const float x = sites[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(v)];
@@ -297,7 +297,7 @@ TEST(RobustUfactor, NearTheClassicalOnCleanLogNormalAndRobustToOutliers) {
   static const std::unique_ptr<Logs> logs = std::make_unique<Logs>();
   auto factors = [](const std::vector<Site>& t, double (&robust)[3], float (&classical)[3]) {
     Design& d = logs->d;
-    d.set_shape(static_cast<int>(t.size()), d.nbatch(), d.nreps());
+    d.set_shape(static_cast<int>(t.size()), 2, 2);
     for (int i = 1; i <= d.nlabs(); ++i)
       for (int v = 0; v < 4; ++v) {
         const float x = t[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(v)];

@@ -77,7 +77,7 @@ VariableResult analysed(const std::string& name, const std::vector<SiteValues>& 
   robust_detail(d, r, v.robust, v.detail);
   if (v.classical.nonpositive_values == 0) {
     Design& l = work->logs;
-    l.set_shape(d.nlabs(), l.nbatch(), l.nreps());
+    l.set_shape(d.nlabs(), 2, 2);
     for (int i = 1; i <= d.nlabs(); ++i)
       for (int j = 1; j <= 2; ++j)
         for (int k = 1; k <= 2; ++k) l.x(i, j, k) = d.ln(i, j, k);
