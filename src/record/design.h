@@ -16,15 +16,15 @@ namespace velmaro {
 // so a 2 x 2 design's site is 4 floats (16 bytes) and its 2000 sites take
 // 32 KB of each array, where a layout with room for every shape at every
 // site would touch every page of the storage. The storage holds the largest
-// design (mlabs sites x mbatch samples x mrep analyses), so the capacities
-// are those of the shape.
+// design (mlabs sites x mbatch samples x mrep analyses), so every shape
+// within the capacities fits.
 //
 // The shape is set (set_shape) before values are written, and the values
 // are read under the shape they were written with: a change of the samples
 // or analyses a site moves every site but the first, so after it the values
 // held are meaningless until they are written again. A change of the sites
-// alone keeps the sites both shapes share. x, ln and site are the only way
-// to the values.
+// alone keeps the sites both shapes share. x, ln, site and site_ln are the
+// only ways to the values.
 struct Design {
  public:
   static constexpr int capacity = mlabs * mbatch * mrep;  // values in each array
