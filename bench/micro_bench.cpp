@@ -177,7 +177,7 @@ void LoadVariable2000Sites(benchmark::State& state) {
     open_memory(w.in[1], "ANOVLN.TXT", w.anovln.data(), w.anovln.size());
     load_variable(w.in[0], w.in[1], w.before, w.d, w.loaded, written);
     if (w.loaded.stop != Loaded::Stop::none) state.SkipWithError("not loaded");
-    benchmark::DoNotOptimize(w.d.data[2000][2][2]);
+    benchmark::DoNotOptimize(w.d.x(2000, 2, 2));
   }
   state.SetItemsProcessed(state.iterations() * 2000);
 }
@@ -363,11 +363,11 @@ void Rivada2000Sites(benchmark::State& state) {
   const std::vector<float> site = measurements(2000, 4);
   std::mt19937 rng(5);
   std::normal_distribution<float> scatter(0.0f, 0.1f);
-  a.d.nlabs = 2000;
+  a.d.set_shape(2000, 2, 2);
   for (int i = 1; i <= 2000; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k)
-        a.d.data[i][j][k] = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
+        a.d.x(i, j, k) = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
   for (auto _ : state) {
     anova(a.d, a.r);
     rivada(a.d, a.r, a.w);
@@ -428,11 +428,11 @@ FourVariables& four_variables() {
     const std::vector<float> site = measurements(2000, 10 + static_cast<unsigned>(k));
     std::mt19937 rng(20 + static_cast<unsigned>(k));
     std::normal_distribution<float> scatter(0.0f, 0.1f);
-    v.d[k].nlabs = 2000;
+    v.d[k].set_shape(2000, 2, 2);
     for (int i = 1; i <= 2000; ++i)
       for (int j = 1; j <= 2; ++j)
         for (int l = 1; l <= 2; ++l)
-          v.d[k].data[i][j][l] = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
+          v.d[k].x(i, j, l) = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
     anova(v.d[k], v.classical[k]);
   }
   return v;
@@ -480,12 +480,12 @@ void Bootstrap1000(benchmark::State& state) {
   const std::vector<float> site = measurements(static_cast<std::size_t>(n), 6);
   std::mt19937 rng(7);
   std::normal_distribution<float> scatter(0.0f, 0.1f);
-  d.nlabs = n;
+  d.set_shape(n, 2, 2);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
-        d.data[i][j][k] = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
-        d.dataln[i][j][k] = std::log(d.data[i][j][k]);
+        d.x(i, j, k) = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
+        d.ln(i, j, k) = std::log(d.x(i, j, k));
       }
   for (auto _ : state) {
     const BootstrapIntervals b = bootstrap_robust(d, 1000, 1, 2.0f, 95.0, pool);
@@ -512,12 +512,12 @@ void TableBootstrap1000(benchmark::State& state) {
   const std::vector<float> site = measurements(static_cast<std::size_t>(n), 6);
   std::mt19937 rng(7);
   std::normal_distribution<float> scatter(0.0f, 0.1f);
-  d.nlabs = n;
+  d.set_shape(n, 2, 2);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
-        d.data[i][j][k] = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
-        d.dataln[i][j][k] = std::log(d.data[i][j][k]);
+        d.x(i, j, k) = site[static_cast<std::size_t>(i - 1)] * std::exp(scatter(rng));
+        d.ln(i, j, k) = std::log(d.x(i, j, k));
       }
   WorkerPool pool(threads);
   TableBootstrap boot(1000, 1, 2.0f, 95.0, pool);

@@ -37,10 +37,10 @@ bool set_to_zero(float difference) {
 // Values that are zero or below: they have no logarithm.
 int nonpositive(const Design& d) {
   int n = 0;
-  for (int i = 1; i <= d.nlabs; ++i)
-    for (int j = 1; j <= d.nbatch; ++j)
-      for (int k = 1; k <= d.nreps; ++k) {
-        const std::uint32_t b = bits_of(d.data[i][j][k]);
+  for (int i = 1; i <= d.nlabs(); ++i)
+    for (int j = 1; j <= d.nbatch(); ++j)
+      for (int k = 1; k <= d.nreps(); ++k) {
+        const std::uint32_t b = bits_of(d.x(i, j, k));
         const std::uint32_t magnitude = magnitude_of(b);
         if (magnitude == 0 || (has_sign(b) && magnitude <= infinity_bits)) ++n;
       }
@@ -50,20 +50,23 @@ int nonpositive(const Design& d) {
 }  // namespace
 
 void anova(const Design& d, Anova& r) {
-  const int nlabs = d.nlabs;
-  const int nbatch = d.nbatch;
-  const int nreps = d.nreps;
+  const int nlabs = d.nlabs();
+  const int nbatch = d.nbatch();
+  const int nreps = d.nreps();
   const float fnreps = static_cast<float>(nreps);
   const float fnbatch = static_cast<float>(nbatch);
 
-  // 1. Sample means.
+  // 1. Sample means. Site by site, sample by sample, analysis by analysis
+  //    is the order the design holds its values in (Design).
+  const float* x = d.site(1);
+  const float* xln = d.site_ln(1);
   for (int i = 1; i <= nlabs; ++i)
     for (int j = 1; j <= nbatch; ++j) {
       float a = 0.0f;
       float aln = 0.0f;
       for (int k = 1; k <= nreps; ++k) {
-        a = a + d.data[i][j][k];
-        aln = aln + d.dataln[i][j][k];
+        a = a + *x++;
+        aln = aln + *xln++;
       }
       r.batch[i][j] = a / fnreps;
       r.batchln[i][j] = aln / fnreps;
@@ -94,11 +97,13 @@ void anova(const Design& d, Anova& r) {
   // 6. Between analyses within samples.
   s = 0.0f;
   sln = 0.0f;
+  x = d.site(1);
+  xln = d.site_ln(1);
   for (int i = 1; i <= nlabs; ++i)
     for (int j = 1; j <= nbatch; ++j)
       for (int k = 1; k <= nreps; ++k) {
-        s = s + square_of_difference(d.data[i][j][k], r.batch[i][j]);
-        sln = sln + square_of_difference(d.dataln[i][j][k], r.batchln[i][j]);
+        s = s + square_of_difference(*x++, r.batch[i][j]);
+        sln = sln + square_of_difference(*xln++, r.batchln[i][j]);
       }
   r.sse = s;
   r.sseln = sln;
@@ -163,15 +168,15 @@ TooSmall squares_underflow(const Design& d) {
   std::uint32_t largest = 0;  // magnitudes order like their bits
   double sum = 0.0;
   int count = 0;
-  for (int i = 1; i <= d.nlabs; ++i)
-    for (int j = 1; j <= d.nbatch; ++j) {
-      for (int k = 1; k <= d.nreps; ++k) {
-        const std::uint32_t magnitude = magnitude_of(bits_of(d.data[i][j][k]));
+  for (int i = 1; i <= d.nlabs(); ++i)
+    for (int j = 1; j <= d.nbatch(); ++j) {
+      for (int k = 1; k <= d.nreps(); ++k) {
+        const std::uint32_t magnitude = magnitude_of(bits_of(d.x(i, j, k)));
         if (magnitude < infinity_bits && magnitude > largest) largest = magnitude;
       }
-      if (d.nreps < 2) continue;
-      const float x = d.data[i][j][1];
-      const float y = d.data[i][j][2];
+      if (d.nreps() < 2) continue;
+      const float x = d.x(i, j, 1);
+      const float y = d.x(i, j, 2);
       if (magnitude_of(bits_of(x)) >= infinity_bits || magnitude_of(bits_of(y)) >= infinity_bits) continue;
       const double diff = static_cast<double>(x) - static_cast<double>(y);
       sum += diff * diff;

@@ -36,11 +36,9 @@ int sample_values(const TableRead& t, std::size_t i, std::size_t v, int j, float
 
 void design_arrays(const TableRead& t, std::size_t v, Design& d) {
   const VariableDesign& vd = t.designs[v];
-  d.nlabs = static_cast<int>(vd.used.size());
-  d.nbatch = vd.samples;
-  d.nreps = vd.analyses;
+  d.set_shape(static_cast<int>(vd.used.size()), vd.samples, vd.analyses);
   float x[5];
-  for (int i = 1; i <= d.nlabs; ++i) {
+  for (int i = 1; i <= d.nlabs(); ++i) {
     const std::size_t site = vd.used[static_cast<std::size_t>(i - 1)];
     int jj = 0;
     for (int j = 1; j <= t.samples; ++j) {
@@ -48,8 +46,8 @@ void design_arrays(const TableRead& t, std::size_t v, Design& d) {
       if (n == 0) continue;
       ++jj;
       for (int k = 1; k <= n; ++k) {
-        d.data[i][jj][k] = x[k - 1];
-        d.dataln[i][jj][k] = log_f(x[k - 1]);
+        d.x(i, jj, k) = x[k - 1];
+        d.ln(i, jj, k) = log_f(x[k - 1]);
       }
     }
   }
@@ -105,21 +103,16 @@ void own_analyses(const TableRead& t, std::size_t v, float cf, DesignWork& w, Va
   robust_detail(arrays, anova_of, res.robust, res.detail);
   no_ufactors(res.detail);
   if (res.classical.nonpositive_values == 0) {
-    log_arrays.nlabs = arrays.nlabs;
-    log_arrays.nbatch = arrays.nbatch;
-    log_arrays.nreps = arrays.nreps;
-    for (int i = 1; i <= arrays.nlabs; ++i)
-      for (int j = 1; j <= arrays.nbatch; ++j)
-        for (int k = 1; k <= arrays.nreps; ++k) log_arrays.data[i][j][k] = arrays.dataln[i][j][k];
+    log_arrays.set_to_logs_of(arrays);
     anova(log_arrays, log_anova);
     rivada(log_arrays, log_anova, work);
     RobustResult logs;
     robust_figures(log_anova, work, cf, logs);
     robust_ufactors(logs, cf, res.detail);
   }
-  const double b = arrays.nbatch;
-  const double r = arrays.nreps;
-  const double a = arrays.nlabs;
+  const double b = arrays.nbatch();
+  const double r = arrays.nreps();
+  const double a = arrays.nlabs();
   res.design.k1 = r;
   res.design.k2 = r;
   res.design.k3 = b * r;

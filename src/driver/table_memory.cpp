@@ -9,13 +9,13 @@
 namespace velmaro {
 
 bool design_of_column(const Design& d, const MeasurementTable& a, const MeasurementTable& aln, int column) {
-  if (d.nbatch != 2 || d.nreps != 2) return false;
-  for (int i = 1; i <= d.nlabs; ++i)
+  if (d.nbatch() != 2 || d.nreps() != 2) return false;
+  for (int i = 1; i <= d.nlabs(); ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
         const int position = (j - 1) * 2 + k;
-        if (bits_of(d.data[i][j][k]) != bits_of(a[i][column][position]) ||
-            bits_of(d.dataln[i][j][k]) != bits_of(aln[i][column][position]))
+        if (bits_of(d.x(i, j, k)) != bits_of(a[i][column][position]) ||
+            bits_of(d.ln(i, j, k)) != bits_of(aln[i][column][position]))
           return false;
       }
   return true;
@@ -24,8 +24,8 @@ bool design_of_column(const Design& d, const MeasurementTable& a, const Measurem
 namespace {
 
 void release_design(Design& d) {
-  release_pages(d.data, sizeof d.data);
-  release_pages(d.dataln, sizeof d.dataln);
+  release_pages(d.value_storage(), d.held_bytes());
+  release_pages(d.log_storage(), d.held_bytes());
 }
 
 void release_anova(Anova& a) {
@@ -59,16 +59,14 @@ void bootstrap_after_run(Run& r, TableBootstrap& boot, const std::vector<int>& l
             r.a2[i][later[v] + 1][position];
   release_pages(&r.a2, sizeof r.a2);
   Design& d = r.design_work.arrays;
-  d.nlabs = nsample;
-  d.nbatch = 2;
-  d.nreps = 2;
+  d.set_shape(nsample, 2, 2);
   for (std::size_t v = 0; v < later.size(); ++v) {
     const float* x = &values[v * per];
     for (int i = 1; i <= nsample; ++i)
       for (int j = 1; j <= 2; ++j)
         for (int k = 1; k <= 2; ++k, ++x) {
-          d.data[i][j][k] = *x;
-          d.dataln[i][j][k] = log_f(*x);
+          d.x(i, j, k) = *x;
+          d.ln(i, j, k) = log_f(*x);
         }
     boot.add(later[v], d);
   }

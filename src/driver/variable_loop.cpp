@@ -105,12 +105,7 @@ struct Loop {
       if (s.result[k].classical.nonpositive_values != 0) continue;
       const Design& from = s.design[k];
       Design& to = x.log_design[n];
-      to.nlabs = from.nlabs;
-      to.nbatch = from.nbatch;
-      to.nreps = from.nreps;
-      for (int i = 1; i <= from.nlabs; ++i)
-        for (int j = 1; j <= from.nbatch; ++j)
-          for (int l = 1; l <= from.nreps; ++l) to.data[i][j][l] = from.dataln[i][j][l];
+      to.set_to_logs_of(from);
       anova(to, x.log_anova[n]);
       d[n] = &to;
       r[n] = &x.log_anova[n];

@@ -79,10 +79,10 @@ struct Phase2 {
 // The groups analysed at once with `workers` workers, `most` at most, for
 // a table of `sites` sites: a second analyst where there are enough workers
 // to keep two busy beside the reading and writing, and where its group and
-// work space (about 3.6 kB a site, 7 MB at 2000 sites; 10 MB with the
+// work space (about 1.8 kB a site, 3.5 MB at 2000 sites; 4.4 MB with the
 // robust analysis of the logarithms) keep the run within 64 MB: the
-// dialogue takes about 26 kB a site with one analyst, 56 MB at 2000 sites
-// (63 MB with two), so a table of more than most_sites_for_two sites has one.
+// dialogue takes about 22 kB a site with one analyst, 48 MB at 2000 sites
+// (52 MB with two), so a table of more than most_sites_for_two sites has one.
 constexpr int most_sites_for_two = 1850;
 int analysts_for(int workers, int most, int sites);
 

@@ -112,18 +112,14 @@ struct Shared {
 // Draws replicate b's sites into rd: n draws from the replicate's own
 // stream, each copying a whole site, values and logarithms.
 void resample(const Design& d, std::uint64_t seed, int b, Design& rd) {
-  const int n = d.nlabs;
-  rd.nlabs = n;
-  rd.nbatch = d.nbatch;
-  rd.nreps = d.nreps;
+  const int n = d.nlabs();
+  const int per = d.nbatch() * d.nreps();
+  rd.set_shape(n, d.nbatch(), d.nreps());
   SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
   for (int i = 1; i <= n; ++i) {
     const int s = 1 + static_cast<int>(draw_below(g, static_cast<std::uint64_t>(n)));
-    for (int j = 1; j <= d.nbatch; ++j)
-      for (int k = 1; k <= d.nreps; ++k) {
-        rd.data[i][j][k] = d.data[s][j][k];
-        rd.dataln[i][j][k] = d.dataln[s][j][k];
-      }
+    std::copy(d.site(s), d.site(s) + per, rd.site(i));
+    std::copy(d.site_ln(s), d.site_ln(s) + per, rd.site_ln(i));
   }
 }
 
@@ -187,7 +183,7 @@ Interval figure_interval(const Shared& sh, int f, double P) {
 void run_bootstrap(BootstrapIntervals& out, const Design* d, const GeneralTable* general, double analytical_sd,
                    int replicates, std::uint64_t seed, float cf, double P, WorkerPool& pool,
                    const BootstrapProgress& progress) {
-  const std::size_t sites = general != nullptr ? general->size() : static_cast<std::size_t>(d->nlabs);
+  const std::size_t sites = general != nullptr ? general->size() : static_cast<std::size_t>(d->nlabs());
   if (replicates < 1 || sites < 1) return;
 
   // 1. The workers' storage, allocated here so that a failed allocation is

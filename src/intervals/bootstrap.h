@@ -58,7 +58,7 @@ Interval percentile_interval(std::vector<double> values, double P);
 // Called with (replicates done, replicates in all), on the calling thread.
 using BootstrapProgress = std::function<void(int, int)>;
 
-// Resamples the d.nlabs sites with replacement `replicates` times (each
+// Resamples the d.nlabs() sites with replacement `replicates` times (each
 // drawn site keeps its four values and four logarithms), runs anova and then
 // rivada on each replicate as the program runs them on the variable, and
 // gives percentile intervals at P of the robust measurement SD, of U' of

@@ -144,7 +144,7 @@ void TableBootstrap::give_back(BootstrapStore* x) {
 void TableBootstrap::limit_stores(const Design& d, bool counted) {
   // On the calling thread, before the variable is in hand.
   const int limit =
-      std::min(store_limit(d.nlabs, d.nbatch, d.nreps, counted, store_budget_), threads_ + 1);
+      std::min(store_limit(d.nlabs(), d.nbatch(), d.nreps(), counted, store_budget_), threads_ + 1);
   std::vector<std::unique_ptr<BootstrapStore>> more;
   {
     const LockGuard hold(lock_);
@@ -269,7 +269,7 @@ void TableBootstrap::add(int index, const Design& d) {
   out = BootstrapIntervals{};
   out.replicates = replicates_;
   out.seed = seed_;
-  if (replicates_ < 1 || d.nlabs < 1) return;
+  if (replicates_ < 1 || d.nlabs() < 1) return;
 
   wait_for(variables_in_hand - 1);
   BootstrapSlot* s = nullptr;
@@ -277,16 +277,16 @@ void TableBootstrap::add(int index, const Design& d) {
     if (!slot->used) s = slot.get();
   // Filled before it is in hand: no worker looks at a slot not in use.
   const std::size_t values =
-      static_cast<std::size_t>(d.nlabs) * static_cast<std::size_t>(d.nbatch * d.nreps);
+      static_cast<std::size_t>(d.nlabs()) * static_cast<std::size_t>(d.nbatch() * d.nreps());
   s->data.resize(values);
   s->logs.resize(values);
   s->values.assign(static_cast<std::size_t>(replicates_) * kept_figures, 0.0f);
   std::size_t at = 0;
-  for (int i = 1; i <= d.nlabs; ++i)
-    for (int j = 1; j <= d.nbatch; ++j)
-      for (int k = 1; k <= d.nreps; ++k, ++at) {
-        s->data[at] = d.data[i][j][k];
-        s->logs[at] = d.dataln[i][j][k];
+  for (int i = 1; i <= d.nlabs(); ++i)
+    for (int j = 1; j <= d.nbatch(); ++j)
+      for (int k = 1; k <= d.nreps(); ++k, ++at) {
+        s->data[at] = d.x(i, j, k);
+        s->logs[at] = d.ln(i, j, k);
       }
   // The start residuals of the whole table, from its own sample means
   // (each site's come from its values alone, so a drawn site's are these).
@@ -294,10 +294,10 @@ void TableBootstrap::add(int index, const Design& d) {
   s->counted_start = values <= static_cast<std::size_t>(median_capacity);
   s->residuals.clear();
   s->residual_site.clear();
-  for (int i = 1; i <= d.nlabs && s->counted_start; ++i)
-    for (int j = 1; j <= d.nbatch; ++j)
-      for (int k = 1; k <= d.nreps; ++k) {
-        const float e = std::fabs(d.data[i][j][k] - whole_->batch[i][j]);
+  for (int i = 1; i <= d.nlabs() && s->counted_start; ++i)
+    for (int j = 1; j <= d.nbatch(); ++j)
+      for (int k = 1; k <= d.nreps(); ++k) {
+        const float e = std::fabs(d.x(i, j, k) - whole_->batch[i][j]);
         if (std::isnan(e)) s->counted_start = false;
         s->residuals.push_back(e);
       }
@@ -310,7 +310,7 @@ void TableBootstrap::add(int index, const Design& d) {
     });
     std::vector<float> sorted(order.size());
     s->residual_site.resize(order.size());
-    const int per = d.nbatch * d.nreps;
+    const int per = d.nbatch() * d.nreps();
     for (std::size_t e = 0; e < order.size(); ++e) {
       sorted[e] = s->residuals[static_cast<std::size_t>(order[e])];
       s->residual_site[e] = order[e] / per;
@@ -321,21 +321,21 @@ void TableBootstrap::add(int index, const Design& d) {
     s->site_mean.clear();
     s->sample_squares.clear();
     s->analysis_squares.clear();
-    for (int i = 1; i <= d.nlabs; ++i) {
+    for (int i = 1; i <= d.nlabs(); ++i) {
       s->site_mean.push_back(whole_->labs[i]);
-      for (int j = 1; j <= d.nbatch; ++j) {
+      for (int j = 1; j <= d.nbatch(); ++j) {
         s->site_batch.push_back(whole_->batch[i][j]);
         s->sample_squares.push_back(square_of_difference(whole_->batch[i][j], whole_->labs[i]));
-        for (int k = 1; k <= d.nreps; ++k)
-          s->analysis_squares.push_back(square_of_difference(d.data[i][j][k], whole_->batch[i][j]));
+        for (int k = 1; k <= d.nreps(); ++k)
+          s->analysis_squares.push_back(square_of_difference(d.x(i, j, k), whole_->batch[i][j]));
       }
     }
   }
   limit_stores(d, s->counted_start);
   s->index = index;
-  s->nlabs = d.nlabs;
-  s->nbatch = d.nbatch;
-  s->nreps = d.nreps;
+  s->nlabs = d.nlabs();
+  s->nbatch = d.nbatch();
+  s->nreps = d.nreps();
   s->next = 0;
   s->done = 0;
   {

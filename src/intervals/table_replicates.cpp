@@ -16,9 +16,7 @@ namespace {
 void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd, int* drawn, int* order) {
   const int n = s.nlabs;
   const int per = s.nbatch * s.nreps;
-  rd.nlabs = n;
-  rd.nbatch = s.nbatch;
-  rd.nreps = s.nreps;
+  rd.set_shape(n, s.nbatch, s.nreps);
   std::fill(drawn, drawn + n, 0);
   SplitMix64 g = replicate_stream(seed, static_cast<std::uint64_t>(b));
   for (int i = 1; i <= n; ++i) {
@@ -31,15 +29,11 @@ void resample(const BootstrapSlot& s, std::uint64_t seed, int b, Design& rd, int
     if (s.counted_start) {
       // The logarithms go only into the classical analysis, which is then
       // made from the pieces (replicate_anova).
-      for (int j = 1; j <= s.nbatch; ++j)
-        for (int k = 1; k <= s.nreps; ++k) rd.data[i][j][k] = *v++;
+      std::copy(v, v + per, rd.site(i));
       continue;
     }
-    for (int j = 1; j <= s.nbatch; ++j)
-      for (int k = 1; k <= s.nreps; ++k) {
-        rd.data[i][j][k] = *v++;
-        rd.dataln[i][j][k] = *l++;
-      }
+    std::copy(v, v + per, rd.site(i));
+    std::copy(l, l + per, rd.site_ln(i));
   }
 }
 

@@ -157,12 +157,12 @@ void centred_pass(Lanes& lanes, const LevelFactors& f, float (*centres)[lane_cou
 // Lane k's analyses and start centres side by side with the others', and
 // its start scale; zeros in a lane that makes no pass.
 void fill_lane(const Design& d, const Anova* r, int k, bool live, LaneWork& lw) {
-  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
+  const int nlabs = d.nlabs(), nbatch = d.nbatch(), nreps = d.nreps();
   for (int i = 1; i <= nlabs; ++i)
     for (int j = 1; j <= nbatch; ++j) {
       const int s = (i - 1) * nbatch + j - 1;
       lw.batch[s][k] = live ? r->batch[i][j] : 0.0f;
-      for (int l = 1; l <= nreps; ++l) lw.data[s * nreps + l - 1][k] = live ? d.data[i][j][l] : 0.0f;
+      for (int l = 1; l <= nreps; ++l) lw.data[s * nreps + l - 1][k] = live ? d.x(i, j, l) : 0.0f;
     }
 }
 
@@ -170,7 +170,7 @@ void fill_lane(const Design& d, const Anova* r, int k, bool live, LaneWork& lw) 
 // lane taken already (take_lane).
 void analytical_level(const Design& shape, Anova* const r[], RobustWork* const w[], Lanes& lanes,
                       LaneWork& lw) {
-  const int nlabs = shape.nlabs, nbatch = shape.nbatch, nreps = shape.nreps;
+  const int nlabs = shape.nlabs(), nbatch = shape.nbatch(), nreps = shape.nreps();
   const int samples = nlabs * nbatch;
   for (int k = 0; k < lanes.count; ++k) lanes.as[k] = lw.start[k];
   for (int k = lanes.count; k < lane_count; ++k) fill_lane(shape, nullptr, k, false, lw);
@@ -196,7 +196,7 @@ void analytical_level(const Design& shape, Anova* const r[], RobustWork* const w
 // 2. Sampling level: the sample centres about their site centres.
 void sampling_level(const Design& shape, Anova* const r[], RobustWork* const w[], Lanes& lanes,
                     LaneWork& lw) {
-  const int nlabs = shape.nlabs, nbatch = shape.nbatch;
+  const int nlabs = shape.nlabs(), nbatch = shape.nbatch();
   for (int k = 0; k < lanes.count; ++k) lanes.as[k] = sampling_start(shape, *r[k], *w[k]);
   const LevelFactors f = sampling_factors(shape);
 
@@ -228,7 +228,7 @@ void sampling_level(const Design& shape, Anova* const r[], RobustWork* const w[]
 // live in r[k]->am, a live lane's moved after every pass.
 void geochemical_level(const Design& shape, Anova* const r[], RobustWork* const w[], Lanes& lanes,
                        LaneWork& lw) {
-  const int nlabs = shape.nlabs;
+  const int nlabs = shape.nlabs();
   for (int k = 0; k < lanes.count; ++k) lanes.as[k] = geochemical_start(shape, *r[k], *w[k]);
   const LevelFactors f = geochemical_factors(shape);
 

@@ -35,7 +35,7 @@ double residual_size(double residual, int m, double scale) { return std::fabs(re
 
 void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, RobustDetail& out) {
   const FlagKeeper keep;
-  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
+  const int nlabs = d.nlabs(), nbatch = d.nbatch(), nreps = d.nreps();
   const bool picture = nlabs <= picture_sites && nbatch == 2 && nreps == 2;
   // 1. Everything but the uncertainty factors starts anew.
   for (int level = 0; level < 3; ++level) out.residuals[level] = out.limited[level] = out.outlier_count[level] = 0;
@@ -57,7 +57,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
       const double centre = static_cast<double>(r.batch[i][j]);
       double largest = -1.0;
       for (int k = 1; k <= nreps; ++k) {
-        const double size = size_of(0, static_cast<double>(d.data[i][j][k]) - centre);
+        const double size = size_of(0, static_cast<double>(d.x(i, j, k)) - centre);
         const unsigned char mark = count(out, 0, size);
         if (p != nullptr && j <= 2 && k <= 2) p->value_mark[(j - 1) * 2 + (k - 1)] = mark;
         if (size > largest) largest = size;
@@ -66,7 +66,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
         Outlier o;
         o.level = 0, o.site = i, o.sample = j, o.size = largest;
         o.value_count = std::min(nreps, 2);
-        for (int k = 0; k < o.value_count; ++k) o.values[k] = d.data[i][j][k + 1];
+        for (int k = 0; k < o.value_count; ++k) o.values[k] = d.x(i, j, k + 1);
         out.outliers.push_back(o);
         ++out.outlier_count[0];
       }
@@ -101,7 +101,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
     if (p != nullptr) {
       for (int j = 1; j <= 2; ++j) {
         p->sample_centre[j - 1] = r.batch[i][j];
-        for (int k = 1; k <= 2; ++k) p->value[(j - 1) * 2 + (k - 1)] = d.data[i][j][k];
+        for (int k = 1; k <= 2; ++k) p->value[(j - 1) * 2 + (k - 1)] = d.x(i, j, k);
       }
       p->centre = r.labs[i];
       p->site_mark = mark;

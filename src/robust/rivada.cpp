@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/fmath.h"
-#include "platform/memory.h"
 #include "robust/levels.h"
 
 namespace velmaro {
@@ -73,7 +72,7 @@ void keep_mean(RobustWork& w, int n, float scale, const Anova& r) { *state_slot(
 
 // 1. Analytical level: the analyses about their sample centres.
 float analytical_level(const Design& d, Anova& r, RobustWork& w) {
-  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
+  const int nlabs = d.nlabs(), nbatch = d.nbatch(), nreps = d.nreps();
   float as = analytical_start(d, r, w);
   const LevelFactors f = analytical_factors(d);
   const float c1 = f.bound, divisor = f.divisor, fnreps = f.count;
@@ -86,12 +85,12 @@ float analytical_level(const Design& d, Anova& r, RobustWork& w) {
     const float as1 = as;
     const float b = c1 * as;
     float sum2 = 0.0f;
+    const float* x = d.site(1);  // site by site, sample by sample (Design)
     for (int i = 1; i <= nlabs; ++i)
       for (int j = 1; j <= nbatch; ++j) {
         w.wbatch[i][j] = 0.0f;
         for (int k = 1; k <= nreps; ++k) {
-          const float v = winsor(d.data[i][j][k] - r.batch[i][j], b);
-          w.wrep[i][j][k] = v;
+          const float v = winsor(*x++ - r.batch[i][j], b);
           w.wbatch[i][j] = v + w.wbatch[i][j];
           sum2 = v * v + sum2;
         }
@@ -109,7 +108,7 @@ float analytical_level(const Design& d, Anova& r, RobustWork& w) {
 
 // 2. Sampling level: the sample centres about their site centres.
 float sampling_level(const Design& d, Anova& r, RobustWork& w) {
-  const int nlabs = d.nlabs, nbatch = d.nbatch;
+  const int nlabs = d.nlabs(), nbatch = d.nbatch();
   float as = sampling_start(d, r, w);
   const LevelFactors f = sampling_factors(d);
   const float c2 = f.bound, divisor = f.divisor, fnbatch = f.count;
@@ -141,7 +140,7 @@ float sampling_level(const Design& d, Anova& r, RobustWork& w) {
 
 // 3. Geochemical level: the site centres about the grand mean.
 float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
-  const int nlabs = d.nlabs;
+  const int nlabs = d.nlabs();
   float as = geochemical_start(d, r, w);
   const LevelFactors f = geochemical_factors(d);
   const float c3 = f.bound, divisor = f.divisor, fnlabs = f.count;
@@ -173,25 +172,19 @@ float geochemical_level(const Design& d, Anova& r, RobustWork& w) {
 }  // namespace
 
 float analytical_start(const Design& d, const Anova& r, RobustWork& w) {
-  // Each site's analyses lie in a line of memory of their own, fetched into
-  // the cache some sites ahead.
-  constexpr int prefetch_distance = 8;
+  // The sites' analyses lie side by side (Design): one walk through them.
   int l = 0;
-  for (int i = 1; i <= d.nlabs; ++i) {
-    if (i + prefetch_distance <= d.nlabs) {
-      prefetch(&d.data[i + prefetch_distance][1][1]);
-      prefetch(&d.data[i + prefetch_distance][d.nbatch][d.nreps]);
-    }
-    for (int j = 1; j <= d.nbatch; ++j)
-      for (int k = 1; k <= d.nreps; ++k) w.ws[++l] = std::fabs(d.data[i][j][k] - r.batch[i][j]);
-  }
+  const float* x = d.site(1);
+  for (int i = 1; i <= d.nlabs(); ++i)
+    for (int j = 1; j <= d.nbatch(); ++j)
+      for (int k = 1; k <= d.nreps(); ++k) w.ws[++l] = std::fabs(*x++ - r.batch[i][j]);
   float as = median(w.ws + 1, l, w.median);
   if (as <= 0.0f) as = std::sqrt(r.mse);
   return as;
 }
 
 LevelFactors analytical_factors(const Design& d) {
-  const int nlabs = d.nlabs, nbatch = d.nbatch, nreps = d.nreps;
+  const int nlabs = d.nlabs(), nbatch = d.nbatch(), nreps = d.nreps();
   const float c1 = winsor_c * std::sqrt((static_cast<float>(nreps) - 1.0f) / static_cast<float>(nreps));
   const float divisor = ((static_cast<float>(nreps - 1) * beta) * static_cast<float>(nbatch)) *
                         static_cast<float>(nlabs);
@@ -199,7 +192,7 @@ LevelFactors analytical_factors(const Design& d) {
 }
 
 float sampling_start(const Design& d, Anova& r, RobustWork& w) {
-  const int nlabs = d.nlabs, nbatch = d.nbatch;
+  const int nlabs = d.nlabs(), nbatch = d.nbatch();
   for (int i = 1; i <= nlabs; ++i) {
     for (int j = 1; j <= nbatch; ++j) w.ws[j] = r.batch[i][j];
     r.labs[i] = median(w.ws + 1, nbatch, w.median);
@@ -207,35 +200,35 @@ float sampling_start(const Design& d, Anova& r, RobustWork& w) {
   for (int i = 1; i <= nlabs; ++i)
     for (int j = 1; j <= nbatch; ++j) w.ws[(i - 1) * nbatch + j] = std::fabs(r.batch[i][j] - r.labs[i]);
   float as = 1.483f * median(w.ws + 1, nlabs * nbatch, w.median);
-  if (as <= 0.0f) as = std::sqrt(r.msb / static_cast<float>(d.nreps));
+  if (as <= 0.0f) as = std::sqrt(r.msb / static_cast<float>(d.nreps()));
   return as;
 }
 
 LevelFactors sampling_factors(const Design& d) {
-  const int nlabs = d.nlabs, nbatch = d.nbatch;
+  const int nlabs = d.nlabs(), nbatch = d.nbatch();
   const float c2 = winsor_c * std::sqrt((static_cast<float>(nbatch) - 1.0f) / static_cast<float>(nbatch));
   const float divisor = static_cast<float>(nbatch - 1) * (static_cast<float>(nlabs) * beta);
   return {c2, divisor, static_cast<float>(nbatch)};
 }
 
 float geochemical_start(const Design& d, Anova& r, RobustWork& w) {
-  const int nlabs = d.nlabs;
+  const int nlabs = d.nlabs();
   r.am = median(r.labs + 1, nlabs, w.median);
   for (int i = 1; i <= nlabs; ++i) w.ws[i] = std::fabs(r.labs[i] - r.am);
   float as = 1.483f * median(w.ws + 1, nlabs, w.median);
-  if (as <= 0.0f) as = std::sqrt(r.msl / static_cast<float>(d.nbatch * d.nreps));
+  if (as <= 0.0f) as = std::sqrt(r.msl / static_cast<float>(d.nbatch() * d.nreps()));
   return as;
 }
 
 LevelFactors geochemical_factors(const Design& d) {
-  const float fnlabs = static_cast<float>(d.nlabs);
+  const float fnlabs = static_cast<float>(d.nlabs());
   const float c3 = winsor_c * std::sqrt((fnlabs - 1.0f) / fnlabs);
-  const float divisor = beta * static_cast<float>(d.nlabs - 1);
+  const float divisor = beta * static_cast<float>(d.nlabs() - 1);
   return {c3, divisor, fnlabs};
 }
 
 void robust_components(const Design& d, Anova& r, const float (&as)[3]) {
-  const int nbatch = d.nbatch, nreps = d.nreps;
+  const int nbatch = d.nbatch(), nreps = d.nreps();
   const float fnreps = static_cast<float>(nreps);
   r.mse = as[0] * as[0];
   r.msb = (fnreps * as[1]) * as[1];

@@ -26,7 +26,6 @@ constexpr int remembered_states = 16;
 // Working storage of the analysis, written before it is read, so nothing
 // carries over from one variable to the next.
 struct RobustWork {
-  float wrep[mlabs + 1][mbatch + 1][mrep + 1];  // winsorised residuals of the analyses
   float wbatch[mlabs + 1][mbatch + 1];          // sums per sample; winsorised sample residuals
   float wlab[mlabs + 1];                        // sums per site; winsorised site residuals
   float ws[median_capacity + 1];                // lists handed to median

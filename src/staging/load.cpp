@@ -1,6 +1,7 @@
 #include "staging/load.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/bits.h"
@@ -10,22 +11,39 @@ namespace velmaro {
 
 namespace {
 
-using SiteValues = float[mbatch + 1][mrep + 1];
+// A site's four values in a 2 x 2 design (Design::site): sample 1
+// analysis 1 and 2, sample 2 analysis 1 and 2.
+using SiteValues = float*;
+
+// The sites of one of a design's arrays (values or logarithms): sites[i] is
+// site i's values.
+struct SiteRows {
+  float* first;       // site 1
+  std::size_t width;  // values a site
+  SiteValues operator[](int i) const { return first + static_cast<std::size_t>(i - 1) * width; }
+};
+
+SiteRows value_rows(Design& d) {
+  return {d.site(1), static_cast<std::size_t>(d.nbatch() * d.nreps())};
+}
+SiteRows log_rows(Design& d) {
+  return {d.site_ln(1), static_cast<std::size_t>(d.nbatch() * d.nreps())};
+}
 
 // A site's four values, in the order of its line, into sample 1 analysis 1
 // and 2, sample 2 analysis 1 and 2.
-void put_site(const float* v, SiteValues& site) {
-  site[1][1] = v[0];
-  site[1][2] = v[1];
-  site[2][1] = v[2];
-  site[2][2] = v[3];
+void put_site(const float* v, SiteValues site) {
+  site[0] = v[0];
+  site[1] = v[1];
+  site[2] = v[2];
+  site[3] = v[3];
 }
 
 // One free-format read of a site's four values into sample 1 analysis 1
 // and 2, sample 2 analysis 1 and 2. A null value keeps what the slot held
 // for the variable before (`before`).
-ReadResult load_site(TextIn& in, const SiteValues& before, SiteValues& site) {
-  float values[4] = {before[1][1], before[1][2], before[2][1], before[2][2]};
+ReadResult load_site(TextIn& in, const float* before, SiteValues site) {
+  float values[4] = {before[0], before[1], before[2], before[3]};
   const ReadResult r = read_free(in, values, 4);
   put_site(values, site);
   return r;
@@ -40,7 +58,7 @@ bool plain_site(const float* written) {
 
 // Takes the site's line as written when it holds exactly the text of its
 // four values `written` (see Written); returns whether it did.
-bool take_written_site(TextIn& in, const float* written, SiteValues& site) {
+bool take_written_site(TextIn& in, const float* written, SiteValues site) {
   if (!plain_site(written)) return false;
   char line[value_line_width];
   const int n = free_floats(line, written, 4);
@@ -60,7 +78,7 @@ enum class Block { taken, known, read };
 // block's digest, else with the block's lines formatted again here into
 // `block`; and takes them when they are as written and all plain.
 Block check_block(TextIn& in, const MeasurementTable& written, const BlockDigests* digests, int j, int first,
-                  int last, SiteValues* sites, char* block) {
+                  int last, SiteRows sites, char* block) {
   const long lines = last - first + 1;
   const std::size_t n = static_cast<std::size_t>(lines) * written_line_width;
   bool plain;
@@ -89,7 +107,7 @@ Block check_block(TextIn& in, const MeasurementTable& written, const BlockDigest
 // take_written_site), else read. A read that does not end at its own line's
 // end leaves the rest of the block to be read line by line.
 ReadResult load_line(TextIn& in, Block& block, const MeasurementTable* written, int j, int i,
-                     const SiteValues& before, SiteValues& site) {
+                     const float* before, SiteValues site) {
   if (block == Block::known) {
     const float* w = &(*written)[i][j][1];
     if (plain_site(w)) {
@@ -108,17 +126,13 @@ ReadResult load_line(TextIn& in, Block& block, const MeasurementTable* written, 
 
 }  // namespace
 
-void shape_design(Design& d, int nsample) {
-  d.nlabs = nsample;
-  d.nbatch = 2;
-  d.nreps = 2;
-}
+void shape_design(Design& d, int nsample) { d.set_shape(nsample, 2, 2); }
 
 void clear_design(Design& d, int nsample) {
   shape_design(d, nsample);
   for (int i = 1; i <= nsample; ++i)
     for (int j = 1; j <= 2; ++j)
-      for (int k = 1; k <= 2; ++k) d.data[i][j][k] = d.dataln[i][j][k] = 0.0f;
+      for (int k = 1; k <= 2; ++k) d.x(i, j, k) = d.ln(i, j, k) = 0.0f;
 }
 
 void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d, Loaded& l,
@@ -138,24 +152,24 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
   const int j = written.column;
   const BlockDigests* const values_digests = written.digests != nullptr ? &written.digests->values[j] : nullptr;
   const BlockDigests* const logs_digests = written.digests != nullptr ? &written.digests->logs[j] : nullptr;
-  for (int first = 1; first <= d.nlabs; first += site_block) {
-    const int last = std::min(first + site_block - 1, d.nlabs);
+  for (int first = 1; first <= d.nlabs(); first += site_block) {
+    const int last = std::min(first + site_block - 1, d.nlabs());
     Block values = Block::read;
     Block logs = Block::read;
     if (written.values != nullptr)
-      values = check_block(anov, *written.values, values_digests, j, first, last, d.data, l.block);
+      values = check_block(anov, *written.values, values_digests, j, first, last, value_rows(d), l.block);
     if (written.logs != nullptr)
-      logs = check_block(anovln, *written.logs, logs_digests, j, first, last, d.dataln, l.block);
+      logs = check_block(anovln, *written.logs, logs_digests, j, first, last, log_rows(d), l.block);
     if (values == Block::taken && logs == Block::taken) continue;
     for (int i = first; i <= last; ++i) {
       l.file = &anov;
       if (values != Block::taken) {
-        l.result = load_line(anov, values, written.values, j, i, before.data[i], d.data[i]);
+        l.result = load_line(anov, values, written.values, j, i, before.site(i), d.site(i));
         if (l.result.status != ReadStatus::ok) return;
       }
       l.file = &anovln;
       if (logs != Block::taken) {
-        l.result = load_line(anovln, logs, written.logs, j, i, before.dataln[i], d.dataln[i]);
+        l.result = load_line(anovln, logs, written.logs, j, i, before.site_ln(i), d.site_ln(i));
         if (l.result.status != ReadStatus::ok) return;
       }
     }

@@ -16,18 +16,17 @@ namespace {
 // 2 analyses 1 and 2), with their logarithms.
 Design& design_of(std::initializer_list<std::array<float, 4>> sites) {
   static Design d;
-  d.nlabs = 0;
-  d.nbatch = 2;
-  d.nreps = 2;
+  d.set_shape(0, 2, 2);
   for (const auto& s : sites) {
-    const int i = ++d.nlabs;
+    const int i = d.nlabs() + 1;
+    d.set_shape(i, 2, 2);
     const float* v = s.data();
-    d.data[i][1][1] = v[0];
-    d.data[i][1][2] = v[1];
-    d.data[i][2][1] = v[2];
-    d.data[i][2][2] = v[3];
+    d.x(i, 1, 1) = v[0];
+    d.x(i, 1, 2) = v[1];
+    d.x(i, 2, 1) = v[2];
+    d.x(i, 2, 2) = v[3];
     for (int j = 1; j <= 2; ++j)
-      for (int k = 1; k <= 2; ++k) d.dataln[i][j][k] = log_f(d.data[i][j][k]);
+      for (int k = 1; k <= 2; ++k) d.ln(i, j, k) = log_f(d.x(i, j, k));
   }
   return d;
 }

@@ -36,13 +36,14 @@ TEST(ClassicalFigures, RecordVariancesSetToZeroAndValuesWithoutLogarithm) {
   static Anova r;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    d.nlabs = 0;
+    d.set_shape(0, 2, 2);
     for (const auto& s : c.sites) {
-      const int i = ++d.nlabs;
-      d.data[i][1][1] = s[0];
-      d.data[i][1][2] = s[1];
-      d.data[i][2][1] = s[2];
-      d.data[i][2][2] = s[3];
+      const int i = d.nlabs() + 1;
+      d.set_shape(i, 2, 2);
+      d.x(i, 1, 1) = s[0];
+      d.x(i, 1, 2) = s[1];
+      d.x(i, 2, 1) = s[2];
+      d.x(i, 2, 2) = s[3];
     }
     anova(d, r);
     ClassicalResult figures;

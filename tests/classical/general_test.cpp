@@ -125,12 +125,10 @@ TEST(ClassicalGeneral, BalancedTableGivesTheBalancedAnalysis) {
   EXPECT_EQ(f.df_a, 16.0);
   static Design d;
   static Anova r;
-  d.nlabs = 8;
-  d.nbatch = 2;
-  d.nreps = 2;
+  d.set_shape(8, 2, 2);
   for (int i = 1; i <= 8; ++i)
     for (int j = 1; j <= 2; ++j)
-      for (int k = 1; k <= 2; ++k) d.data[i][j][k] = static_cast<float>(nitrate[i - 1][2 * (j - 1) + (k - 1)]);
+      for (int k = 1; k <= 2; ++k) d.x(i, j, k) = static_cast<float>(nitrate[i - 1][2 * (j - 1) + (k - 1)]);
   anova(d, r);
   expect_relative(f.mean, static_cast<double>(r.ybar), 1e-6);
   expect_relative(f.ms_t, static_cast<double>(r.msl), 1e-6);

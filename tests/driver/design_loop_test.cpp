@@ -31,14 +31,14 @@ TEST(DesignLoop, ArraysTakeTheSitesUsedAndTheirSamplesInOrder) {
   ASSERT_EQ(t.designs[0].kind, DesignKind::extended);
   EXPECT_EQ(t.designs[0].left_out, (std::vector<std::uint32_t>{1}));
   design_arrays(t, 0, arrays);
-  EXPECT_EQ(arrays.nlabs, 2);
-  EXPECT_EQ(arrays.nbatch, 3);
-  EXPECT_EQ(arrays.nreps, 2);
+  EXPECT_EQ(arrays.nlabs(), 2);
+  EXPECT_EQ(arrays.nbatch(), 3);
+  EXPECT_EQ(arrays.nreps(), 2);
   for (int j = 1; j <= 3; ++j)
     for (int k = 1; k <= 2; ++k) {
-      EXPECT_EQ(arrays.data[1][j][k], static_cast<float>((j - 1) * 2 + k));
-      EXPECT_EQ(arrays.data[2][j][k], static_cast<float>(10 + (j - 1) * 2 + k));
-      EXPECT_EQ(arrays.dataln[2][j][k], std::log(static_cast<float>(10 + (j - 1) * 2 + k)));
+      EXPECT_EQ(arrays.x(1, j, k), static_cast<float>((j - 1) * 2 + k));
+      EXPECT_EQ(arrays.x(2, j, k), static_cast<float>(10 + (j - 1) * 2 + k));
+      EXPECT_EQ(arrays.ln(2, j, k), std::log(static_cast<float>(10 + (j - 1) * 2 + k)));
     }
 }
 
@@ -70,9 +70,7 @@ TEST(DesignLoop, GeneralRecordOfABalancedTableIsTheSinglePrecisionOnes) {
     const int n = 5 + table;
     GeneralTable g;
     GeneralTable gl;
-    arrays.nlabs = n;
-    arrays.nbatch = 2;
-    arrays.nreps = 2;
+    arrays.set_shape(n, 2, 2);
     for (int i = 1; i <= n; ++i) {
       GeneralSite s;
       s.site = i;
@@ -81,8 +79,8 @@ TEST(DesignLoop, GeneralRecordOfABalancedTableIsTheSinglePrecisionOnes) {
         const double sample = site + 6.0 * z(rnd);
         for (int k = 0; k < 2; ++k) {
           const float x = static_cast<float>(sample + 3.0 * z(rnd));
-          arrays.data[i][j + 1][k + 1] = x;
-          arrays.dataln[i][j + 1][k + 1] = std::log(x);
+          arrays.x(i, j + 1, k + 1) = x;
+          arrays.ln(i, j + 1, k + 1) = std::log(x);
           s.y[j][k] = static_cast<double>(x);
         }
       }

@@ -209,13 +209,13 @@ TEST(BootstrapRobust, MatchesSerialReference) {
   std::vector<double> smo, urel, share_l;
   for (int b = 0; b < B; ++b) {
     SplitMix64 g = replicate_stream(77, static_cast<std::uint64_t>(b));
-    x->d.nlabs = a->d.nlabs;
-    for (int i = 1; i <= a->d.nlabs; ++i) {
-      const int s = 1 + static_cast<int>(draw_below(g, static_cast<std::uint64_t>(a->d.nlabs)));
+    x->d.set_shape(a->d.nlabs(), 2, 2);
+    for (int i = 1; i <= a->d.nlabs(); ++i) {
+      const int s = 1 + static_cast<int>(draw_below(g, static_cast<std::uint64_t>(a->d.nlabs())));
       for (int j = 1; j <= 2; ++j)
         for (int k = 1; k <= 2; ++k) {
-          x->d.data[i][j][k] = a->d.data[s][j][k];
-          x->d.dataln[i][j][k] = a->d.dataln[s][j][k];
+          x->d.x(i, j, k) = a->d.x(s, j, k);
+          x->d.ln(i, j, k) = a->d.ln(s, j, k);
         }
     }
     anova(x->d, x->r);
@@ -287,7 +287,7 @@ TEST(BootstrapRobust, RecordedExampleCase) {
 // to the table's figure. No site, or no replicate: nothing to resample.
 TEST(BootstrapRobust, DegenerateTables) {
   auto a = nitrate();
-  a->d.nlabs = 1;
+  a->d.set_shape(1, 2, 2);
   anova(a->d, a->r);
   rivada(a->d, a->r, a->w);
   const RobustFigures f = replicate_figures(a->r, a->w, 2.0f);
@@ -295,13 +295,13 @@ TEST(BootstrapRobust, DegenerateTables) {
   EXPECT_EQ(one.sd_measurement.lo, static_cast<double>(f.smo));
   EXPECT_EQ(one.sd_measurement.hi, static_cast<double>(f.smo));
 
-  a->d.nlabs = 0;
+  a->d.set_shape(0, 2, 2);
   const BootstrapIntervals none = bootstrap_on(2, a->d, 50, 1, 2.0f, 95.0);
   EXPECT_EQ(none.replicates, 50);
   EXPECT_TRUE(std::isnan(none.sd_measurement.lo));
   EXPECT_TRUE(std::isnan(none.share_analytical.hi));
 
-  a->d.nlabs = 8;
+  a->d.set_shape(8, 2, 2);
   for (const int B : {0, -4}) {
     const BootstrapIntervals zero = bootstrap_on(2, a->d, B, 1, 2.0f, 95.0);
     EXPECT_EQ(zero.replicates, 0);
@@ -327,10 +327,10 @@ TEST(BootstrapRobust, SharesOfNoVarianceAreDropped) {
 // the caller's flags as they were: none raised stays none.
 TEST(BootstrapRobust, FlagsStayOnTheWorkers) {
   auto a = nitrate();
-  a->d.data[2][1][1] = std::numeric_limits<float>::quiet_NaN();
-  a->d.data[3][2][2] = std::numeric_limits<float>::infinity();
-  a->d.data[4][1][2] = 0.0f;
-  a->d.dataln[4][1][2] = -std::numeric_limits<float>::infinity();
+  a->d.x(2, 1, 1) = std::numeric_limits<float>::quiet_NaN();
+  a->d.x(3, 2, 2) = std::numeric_limits<float>::infinity();
+  a->d.x(4, 1, 2) = 0.0f;
+  a->d.ln(4, 1, 2) = -std::numeric_limits<float>::infinity();
   for (const int threads : {1, 2}) {
     fp_clear();
     bootstrap_on(threads, a->d, 30, 4, 2.0f, 95.0);

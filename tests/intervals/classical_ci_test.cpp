@@ -110,12 +110,12 @@ TEST(ClassicalIntervals, NitrateMeanSquaresComeFromTheExample) {
   const float sites[8][4] = {{3898, 4139, 4466, 4693}, {3910, 3993, 4201, 4126}, {5708, 5903, 4061, 3782},
                              {5028, 4754, 5450, 5416}, {4640, 4401, 4248, 4191}, {5182, 5023, 4662, 4839},
                              {3028, 3224, 3023, 2901}, {3966, 4283, 4131, 3788}};
-  d.nlabs = 8;
+  d.set_shape(8, 2, 2);
   for (int i = 1; i <= 8; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
-        d.data[i][j][k] = sites[i - 1][2 * (j - 1) + (k - 1)];
-        d.dataln[i][j][k] = log_f(d.data[i][j][k]);
+        d.x(i, j, k) = sites[i - 1][2 * (j - 1) + (k - 1)];
+        d.ln(i, j, k) = log_f(d.x(i, j, k));
       }
   anova(d, r);
   EXPECT_EQ(r.msb, rows[0].msb);

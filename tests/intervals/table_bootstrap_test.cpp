@@ -40,16 +40,14 @@ void expect_same(const BootstrapIntervals& x, const BootstrapIntervals& y) {
 std::unique_ptr<Design> table(int n, int nbatch, int nreps, std::uint64_t seed) {
   auto d = std::make_unique<Design>();
   Normal z{SplitMix64{seed}};
-  d->nlabs = n;
-  d->nbatch = nbatch;
-  d->nreps = nreps;
+  d->set_shape(n, nbatch, nreps);
   for (int i = 1; i <= n; ++i) {
     const double site = 100.0 + 10.0 * z.next();
     for (int j = 1; j <= nbatch; ++j) {
       const double sample = site + 3.0 * z.next() + (i % 7 == 3 && j == 1 ? 40.0 : 0.0);
       for (int k = 1; k <= nreps; ++k) {
-        d->data[i][j][k] = static_cast<float>(sample + 2.0 * z.next());
-        d->dataln[i][j][k] = log_f(d->data[i][j][k]);
+        d->x(i, j, k) = static_cast<float>(sample + 2.0 * z.next());
+        d->ln(i, j, k) = log_f(d->x(i, j, k));
       }
     }
   }
@@ -70,9 +68,9 @@ TEST(TableBootstrap, GivesTheBitsOfOneReplicateAtATime) {
   for (std::size_t v = 0; v < sizeof shapes / sizeof shapes[0]; ++v)
     designs.push_back(table(shapes[v].sites, shapes[v].nbatch, shapes[v].nreps, 100 + v));
   // Values that are not numbers, and a zero with its logarithm -inf.
-  designs[5]->data[4][1][2] = std::numeric_limits<float>::quiet_NaN();
-  designs[5]->data[6][2][1] = 0.0f;
-  designs[5]->dataln[6][2][1] = -std::numeric_limits<float>::infinity();
+  designs[5]->x(4, 1, 2) = std::numeric_limits<float>::quiet_NaN();
+  designs[5]->x(6, 2, 1) = 0.0f;
+  designs[5]->ln(6, 2, 1) = -std::numeric_limits<float>::infinity();
 
   // A budget of so many stores of the largest shape (40 x 2 x 2, counted):
   // fewer batches in hand than the pool's threads, down to the caller's
@@ -136,7 +134,7 @@ TEST(TableBootstrap, StoresByTheTablesSize) {
 TEST(TableBootstrap, ProgressAndFlagsOnTheCallingThread) {
   auto a = table(30, 2, 2, 5);
   auto b = table(20, 2, 2, 6);
-  a->data[3][1][1] = std::numeric_limits<float>::infinity();
+  a->x(3, 1, 1) = std::numeric_limits<float>::infinity();
   const std::thread::id caller = std::this_thread::get_id();
   std::vector<std::pair<int, int>> seen;
   bool on_caller = true;

@@ -19,14 +19,12 @@ constexpr float nitrate_sites[8][4] = {
 
 // Loads n sites of four values each, with their logarithms.
 inline void load_sites(Design& d, const float (*sites)[4], int n) {
-  d.nlabs = n;
-  d.nbatch = 2;
-  d.nreps = 2;
+  d.set_shape(n, 2, 2);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
-        d.data[i][j][k] = sites[i - 1][2 * (j - 1) + (k - 1)];
-        d.dataln[i][j][k] = log_f(d.data[i][j][k]);
+        d.x(i, j, k) = sites[i - 1][2 * (j - 1) + (k - 1)];
+        d.ln(i, j, k) = log_f(d.x(i, j, k));
       }
 }
 
@@ -58,16 +56,14 @@ struct Normal {
 // analytical (sd sa, one an analysis), rounded to single precision.
 inline void normal_table(Design& d, int n, std::uint64_t seed, double mean, double sg, double ss, double sa) {
   Normal z{SplitMix64{seed}};
-  d.nlabs = n;
-  d.nbatch = 2;
-  d.nreps = 2;
+  d.set_shape(n, 2, 2);
   for (int i = 1; i <= n; ++i) {
     const double site = mean + sg * z.next();
     for (int j = 1; j <= 2; ++j) {
       const double sample = site + ss * z.next();
       for (int k = 1; k <= 2; ++k) {
-        d.data[i][j][k] = static_cast<float>(sample + sa * z.next());
-        d.dataln[i][j][k] = log_f(d.data[i][j][k]);
+        d.x(i, j, k) = static_cast<float>(sample + sa * z.next());
+        d.ln(i, j, k) = log_f(d.x(i, j, k));
       }
     }
   }

@@ -76,14 +76,12 @@ inline float single(double x) {
 // A balanced general table in the design arrays of the balanced single-precision analyses
 // (single precision): sample j + 1, analysis k + 1.
 inline void load_balanced(const GeneralTable& t, Design& d) {
-  d.nlabs = static_cast<int>(t.size());
-  d.nbatch = 2;
-  d.nreps = 2;
-  for (int i = 1; i <= d.nlabs; ++i)
+  d.set_shape(static_cast<int>(t.size()), 2, 2);
+  for (int i = 1; i <= d.nlabs(); ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
-        d.data[i][j][k] = single(t[static_cast<std::size_t>(i - 1)].y[j - 1][k - 1]);
-        d.dataln[i][j][k] = log_f(d.data[i][j][k]);
+        d.x(i, j, k) = single(t[static_cast<std::size_t>(i - 1)].y[j - 1][k - 1]);
+        d.ln(i, j, k) = log_f(d.x(i, j, k));
       }
 }
 

@@ -60,13 +60,11 @@ void check_group(const std::vector<VariableTable>& group) {
   for (int k = 0; k < count; ++k) {
     const VariableTable& t = group[static_cast<std::size_t>(k)];
     Variable& x = v[k];
-    x.d.nbatch = t.nbatch;
-    x.d.nreps = t.nreps;
-    x.d.nlabs = static_cast<int>(t.values.size()) / (t.nbatch * t.nreps);
+    x.d.set_shape(static_cast<int>(t.values.size()) / (t.nbatch * t.nreps), t.nbatch, t.nreps);
     std::size_t l = 0;
-    for (int i = 1; i <= x.d.nlabs; ++i)
+    for (int i = 1; i <= x.d.nlabs(); ++i)
       for (int j = 1; j <= t.nbatch; ++j)
-        for (int m = 1; m <= t.nreps; ++m) x.d.data[i][j][m] = t.values[l++];
+        for (int m = 1; m <= t.nreps; ++m) x.d.x(i, j, m) = t.values[l++];
     anova(x.d, x.scalar);
     std::memcpy(&x.lanes, &x.scalar, sizeof x.lanes);
     d[k] = &x.d;
@@ -96,9 +94,9 @@ void check_group(const std::vector<VariableTable>& group) {
                             {"msl", a.msl, b.msl}, {"se", a.se, b.se},    {"sb", a.sb, b.sb},
                             {"sl", a.sl, b.sl},    {"sm", a.sm, b.sm},    {"smo", a.smo, b.smo}};
     for (const Field& f : fields) EXPECT_EQ(bits_of(f.lanes), bits_of(f.scalar)) << f.name;
-    for (int i = 1; i <= x.d.nlabs; ++i) {
+    for (int i = 1; i <= x.d.nlabs(); ++i) {
       EXPECT_EQ(bits_of(b.labs[i]), bits_of(a.labs[i])) << "labs " << i;
-      for (int j = 1; j <= x.d.nbatch; ++j)
+      for (int j = 1; j <= x.d.nbatch(); ++j)
         EXPECT_EQ(bits_of(b.batch[i][j]), bits_of(a.batch[i][j])) << "batch " << i << " " << j;
     }
     // Nothing else of the record may change: the rest is anova's as before.
@@ -159,9 +157,9 @@ TEST(RivadaLanes, GroupsMixEveryKindOfEnd) {
   static RobustWork w;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    d.nlabs = 4;
+    d.set_shape(4, 2, 2);
     for (int i = 1; i <= 4; ++i)
-      for (int m = 0; m < 4; ++m) d.data[i][m / 2 + 1][m % 2 + 1] = c.table->values[static_cast<std::size_t>(4 * (i - 1) + m)];
+      for (int m = 0; m < 4; ++m) d.x(i, m / 2 + 1, m % 2 + 1) = c.table->values[static_cast<std::size_t>(4 * (i - 1) + m)];
     anova(d, r);
     rivada(d, r, w);
     for (int level = 0; level < 3; ++level) EXPECT_EQ(w.level[level].end, c.end[level]);

@@ -31,12 +31,12 @@ struct Analysis {
 // them (rivada is the scalar twin of the lanes).
 Analysis& analyse(const std::vector<Site>& sites) {
   static const std::unique_ptr<Analysis> a = std::make_unique<Analysis>();
-  a->d.nlabs = static_cast<int>(sites.size());
-  for (int i = 1; i <= a->d.nlabs; ++i)
+  a->d.set_shape(static_cast<int>(sites.size()), 2, 2);
+  for (int i = 1; i <= a->d.nlabs(); ++i)
     for (int v = 0; v < 4; ++v) {
       const float x = sites[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(v)];
-      a->d.data[i][v / 2 + 1][v % 2 + 1] = x;
-      a->d.dataln[i][v / 2 + 1][v % 2 + 1] = log_f(x);
+      a->d.x(i, v / 2 + 1, v % 2 + 1) = x;
+      a->d.ln(i, v / 2 + 1, v % 2 + 1) = log_f(x);
     }
   anova(a->d, a->r);
   rivada(a->d, a->r, a->w);
@@ -75,11 +75,11 @@ Slow recompute(const Analysis& a) {
   auto size = [](double residual, double m, float scale) {
     return std::fabs(residual) / (std::sqrt((m - 1.0) / m) * static_cast<double>(scale));
   };
-  for (int i = 1; i <= d.nlabs; ++i) {
+  for (int i = 1; i <= d.nlabs(); ++i) {
     for (int j = 1; j <= 2; ++j) {
       double largest = 0;
       for (int k = 1; k <= 2; ++k) {
-        const double z = size(double(d.data[i][j][k]) - double(a.r.batch[i][j]), 2.0, a.robust.scale[0]);
+        const double z = size(double(d.x(i, j, k)) - double(a.r.batch[i][j]), 2.0, a.robust.scale[0]);
         ++s.residuals[0];
         if (z > 1.5) ++s.limited[0];
         largest = std::max(largest, z);
@@ -102,7 +102,7 @@ Slow recompute(const Analysis& a) {
       o.level = 1, o.site = i, o.size = largest;
       s.outliers.push_back(o);
     }
-    const double z = size(double(a.r.labs[i]) - double(a.r.am), double(d.nlabs), a.robust.scale[2]);
+    const double z = size(double(a.r.labs[i]) - double(a.r.am), double(d.nlabs()), a.robust.scale[2]);
     ++s.residuals[2];
     if (z > 1.5) ++s.limited[2];
     if (z > 3.0) {
@@ -297,21 +297,21 @@ TEST(RobustUfactor, NearTheClassicalOnCleanLogNormalAndRobustToOutliers) {
   static const std::unique_ptr<Logs> logs = std::make_unique<Logs>();
   auto factors = [](const std::vector<Site>& t, double (&robust)[3], float (&classical)[3]) {
     Design& d = logs->d;
-    d.nlabs = static_cast<int>(t.size());
-    for (int i = 1; i <= d.nlabs; ++i)
+    d.set_shape(static_cast<int>(t.size()), 2, 2);
+    for (int i = 1; i <= d.nlabs(); ++i)
       for (int v = 0; v < 4; ++v) {
         const float x = t[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(v)];
-        d.data[i][v / 2 + 1][v % 2 + 1] = x;
-        d.dataln[i][v / 2 + 1][v % 2 + 1] = log_f(x);
+        d.x(i, v / 2 + 1, v % 2 + 1) = x;
+        d.ln(i, v / 2 + 1, v % 2 + 1) = log_f(x);
       }
     anova(d, logs->r);
     ClassicalResult c;
     classical_figures(logs->r, d, 2.0f, c);
     for (int k = 0; k < 3; ++k) classical[k] = c.ufactor[k];
     // The robust analysis on the logarithms, as the variable loop runs it.
-    for (int i = 1; i <= d.nlabs; ++i)
+    for (int i = 1; i <= d.nlabs(); ++i)
       for (int j = 1; j <= 2; ++j)
-        for (int k = 1; k <= 2; ++k) d.data[i][j][k] = d.dataln[i][j][k];
+        for (int k = 1; k <= 2; ++k) d.x(i, j, k) = d.ln(i, j, k);
     anova(d, logs->r);
     rivada(d, logs->r, logs->w);
     RobustResult r;

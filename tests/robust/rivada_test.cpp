@@ -22,13 +22,14 @@ struct Analysis {
 // 1 and 2, sample 2 analyses 1 and 2).
 Analysis& analyse(const std::vector<std::array<float, 4>>& sites) {
   static Analysis a;
-  a.d.nlabs = 0;
+  a.d.set_shape(0, 2, 2);
   for (const auto& s : sites) {
-    const int i = ++a.d.nlabs;
-    a.d.data[i][1][1] = s[0];
-    a.d.data[i][1][2] = s[1];
-    a.d.data[i][2][1] = s[2];
-    a.d.data[i][2][2] = s[3];
+    const int i = a.d.nlabs() + 1;
+    a.d.set_shape(i, 2, 2);
+    a.d.x(i, 1, 1) = s[0];
+    a.d.x(i, 1, 2) = s[1];
+    a.d.x(i, 2, 1) = s[2];
+    a.d.x(i, 2, 2) = s[3];
   }
   anova(a.d, a.r);
   rivada(a.d, a.r, a.w);

@@ -51,7 +51,7 @@ void load(int sites, const std::string& anov_text, const std::string& anovln_tex
   static TextIn anov, anovln;
   static Design before;
   clear_design(before, sites);
-  for (int i = 1; i <= sites; ++i) before.data[i][1][2] = before.dataln[i][2][1] = 7.0f;
+  for (int i = 1; i <= sites; ++i) before.x(i, 1, 2) = before.ln(i, 2, 1) = 7.0f;
   clear_design(o.d, sites);
   open_memory(anov, "ANOV.TXT", anov_text.data(), anov_text.size());
   open_memory(anovln, "ANOVLN.TXT", anovln_text.data(), anovln_text.size());
@@ -83,8 +83,8 @@ void expect_same(int sites, const Outcome& a, const Outcome& b) {
   for (int i = 1; i <= sites; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
-        EXPECT_EQ(bits_of(a.d.data[i][j][k]), bits_of(b.d.data[i][j][k])) << i << j << k;
-        EXPECT_EQ(bits_of(a.d.dataln[i][j][k]), bits_of(b.d.dataln[i][j][k])) << i << j << k;
+        EXPECT_EQ(bits_of(a.d.x(i, j, k)), bits_of(b.d.x(i, j, k))) << i << j << k;
+        EXPECT_EQ(bits_of(a.d.ln(i, j, k)), bits_of(b.d.ln(i, j, k))) << i << j << k;
       }
 }
 

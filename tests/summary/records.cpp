@@ -56,15 +56,13 @@ VariableResult analysed(const std::string& name, const std::vector<SiteValues>& 
   v.cl = cl;
 
   // 1. The design arrays.
-  d.nlabs = v.sites;
-  d.nbatch = 2;
-  d.nreps = 2;
-  for (int i = 1; i <= d.nlabs; ++i)
+  d.set_shape(v.sites, 2, 2);
+  for (int i = 1; i <= d.nlabs(); ++i)
     for (int j = 1; j <= 2; ++j)
       for (int k = 1; k <= 2; ++k) {
         const float x = sites[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>((j - 1) * 2 + (k - 1))];
-        d.data[i][j][k] = x;
-        d.dataln[i][j][k] = log_f(x);
+        d.x(i, j, k) = x;
+        d.ln(i, j, k) = log_f(x);
       }
 
   // 2. Both analyses into the record, as a run fills it.
@@ -79,10 +77,10 @@ VariableResult analysed(const std::string& name, const std::vector<SiteValues>& 
   robust_detail(d, r, v.robust, v.detail);
   if (v.classical.nonpositive_values == 0) {
     Design& l = work->logs;
-    l.nlabs = d.nlabs;
-    for (int i = 1; i <= d.nlabs; ++i)
+    l.set_shape(d.nlabs(), 2, 2);
+    for (int i = 1; i <= d.nlabs(); ++i)
       for (int j = 1; j <= 2; ++j)
-        for (int k = 1; k <= 2; ++k) l.data[i][j][k] = d.dataln[i][j][k];
+        for (int k = 1; k <= 2; ++k) l.x(i, j, k) = d.ln(i, j, k);
     anova(l, work->logs_r);
     rivada(l, work->logs_r, work->w);
     RobustResult logs;
