@@ -171,10 +171,7 @@ struct Loop {
 
 }  // namespace
 
-int analysts_for(int workers, int most, int sites) {
-  const bool two = workers >= 4 && sites <= most_sites_for_two;
-  return std::max(1, std::min(most, two ? max_analysts : 1));
-}
+int analysts_for(int workers, int most) { return std::max(1, std::min({most, max_analysts, workers / 2})); }
 
 void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf, float cl) {
   open_in(p.control, control_name);
@@ -191,14 +188,14 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   // after it are read, and written once the analyses of the `analysts`
   // groups before it are under way: its slot then takes the next group
   // read.
-  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts, nsample), true, true};
+  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), true, true};
   loop.classical_in_reading = loop.analysts == 1;
   const int groups = (ncol + group_size - 1) / group_size;
   const int lag = loop.analysts;
   // Declared after the loop: waited for before it goes, however the run
   // ends.
-  static_assert(max_analysts == 2, "a task group for each analyst");
-  TaskGroup analysis[max_analysts] = {TaskGroup(pool), TaskGroup(pool)};
+  static_assert(max_analysts == 4, "a task group for each analyst");
+  TaskGroup analysis[max_analysts] = {TaskGroup(pool), TaskGroup(pool), TaskGroup(pool), TaskGroup(pool)};
   for (int g = 0; g < groups; ++g) {
     // 1. Group g's reading. 2. The analyst of group g - lag is free once it
     //    is done: it takes group g, and this thread writes group g - lag.

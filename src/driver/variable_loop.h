@@ -30,7 +30,7 @@ using VariableHook = std::function<void(const Design&, VariableResult&)>;
 // workers make each group's classical and robust analyses, up to
 // max_analysts groups at once (each with a work space of its own).
 constexpr int group_size = lane_count;
-constexpr int max_analysts = 2;
+constexpr int max_analysts = 4;
 // A group stays in its slot from its reading to its writing: while one is
 // read, the analysts' groups are analysed or wait for their writing.
 constexpr int group_slots = max_analysts + 1;
@@ -76,15 +76,13 @@ struct Phase2 {
   int most_analysts = max_analysts;
 };
 
-// The groups analysed at once with `workers` workers, `most` at most, for
-// a table of `sites` sites: a second analyst where there are enough workers
-// to keep two busy beside the reading and writing, and where its group and
-// work space (about 1.8 kB a site, 3.5 MB at 2000 sites; 4.4 MB with the
-// robust analysis of the logarithms) keep the run within 64 MB: the
-// dialogue takes about 22 kB a site with one analyst, 48 MB at 2000 sites
-// (52 MB with two), so a table of more than most_sites_for_two sites has one.
-constexpr int most_sites_for_two = 1850;
-int analysts_for(int workers, int most, int sites);
+// The groups analysed at once with `workers` workers, `most` at most: one
+// for every two workers, so that the analysts keep up with the thread that
+// reads and writes, up to max_analysts. Each takes its group and its work
+// space: about 1.3 kB a site, 2.6 MB at 2000 sites (more with the robust
+// analysis of the logarithms); the dialogue takes about 22 kB a site with one
+// analyst, 48 MB at 2000 sites, 57 MB with four.
+int analysts_for(int workers, int most);
 
 // For every variable, in header order: reads its name and its two output
 // file names, opens them, writes the header lines, loads its values from the

@@ -96,7 +96,8 @@ Outcome run_in(const fs::path& folder, int workers, const std::string& t = table
 }
 
 // Five variables (two groups of the variable loop) and 23 (six groups, the
-// last of three: with four workers or more two groups are analysed at once).
+// last of three), on workers enough for one analyst, two (4 workers), three
+// (6) and four (8) groups analysed at once.
 TEST(Run, EveryWorkerCountGivesTheBytesAndFlagsOfTheRunInPlace) {
   const fs::path base = fs::temp_directory_path() / ("velmaro-run-test-" + std::to_string(std::random_device{}()));
   for (const int variables : {5, 23}) {
@@ -109,7 +110,7 @@ TEST(Run, EveryWorkerCountGivesTheBytesAndFlagsOfTheRunInPlace) {
     EXPECT_NE(in_place.flags & fp_invalid, 0u);
     // The table, 3 work files, resultsX.txt, 2 a variable.
     ASSERT_EQ(in_place.files.size(), 5u + 2u * static_cast<std::size_t>(variables));
-    for (const int workers : {2, 3, 4, 8}) {
+    for (const int workers : {2, 3, 4, 6, 8}) {
       SCOPED_TRACE(testing::Message() << workers << " workers");
       const Outcome threaded = run_in(base / ("threaded-" + std::to_string(workers)), workers, t);
       EXPECT_EQ(threaded.status, 0);
@@ -251,19 +252,16 @@ TEST(Run, TableEndsWithItsStatusAndMessageAndTheDialogueWritesAnError) {
   fs::remove_all(base);
 }
 
-// The analysts of the variable loop: a second one with four workers or
-// more, where the caller allows it and the table is small enough for its
-// memory (a full-capacity table has one).
-TEST(VariableLoop, AnalystsByWorkersAndSites) {
+// The analysts of the variable loop: one for every two workers, at most
+// four, and no more than the caller allows.
+TEST(VariableLoop, AnalystsByWorkers) {
   struct Case {
-    int workers, most, sites, analysts;
+    int workers, most, analysts;
   };
-  const Case cases[] = {{1, 2, 100, 1},    {3, 2, 100, 1},  {4, 2, 100, 2},
-                        {15, 2, 1850, 2},  {15, 2, 1851, 1}, {15, 2, 2000, 1},
-                        {8, 1, 100, 1},    {8, 0, 100, 1},   {64, 2, 1, 2}};
+  const Case cases[] = {{1, 4, 1}, {2, 4, 1}, {3, 4, 1}, {4, 4, 2}, {5, 4, 2}, {6, 4, 3},
+                        {8, 4, 4}, {64, 4, 4}, {8, 1, 1}, {8, 0, 1}, {8, 2, 2}};
   for (const Case& c : cases)
-    EXPECT_EQ(analysts_for(c.workers, c.most, c.sites), c.analysts)
-        << c.workers << " workers, at most " << c.most << ", " << c.sites << " sites";
+    EXPECT_EQ(analysts_for(c.workers, c.most), c.analysts) << c.workers << " workers, at most " << c.most;
 }
 
 }  // namespace
