@@ -54,17 +54,17 @@ Interval figure_interval(const BootstrapSlot& s, int replicates, int f, double P
 
 std::size_t TableBootstrap::store_bytes(int nlabs, int nbatch, int nreps, bool counted) {
   // The spans of the arrays that a batch writes, each from its first entry
-  // to its last and a page more for the ends; the arrays indexed from 1 are
-  // laid out at their full capacities, so a site's entries are far apart.
+  // to its last and a page more for the ends; the design's values lie one
+  // after another, the analyses' arrays indexed from 1 are laid out at their
+  // full capacities, so a site's entries are far apart.
   const std::size_t n = static_cast<std::size_t>(std::max(0, nlabs));
   const std::size_t samples = n * static_cast<std::size_t>(std::max(0, nbatch));
   const std::size_t values = samples * static_cast<std::size_t>(std::max(0, nreps));
   const std::size_t page = 4096;
-  const std::size_t design_site = sizeof(float) * (mbatch + 1) * (mrep + 1);
   const std::size_t anova_site = sizeof(float) * (mbatch + 1);
   const std::size_t lanes = sizeof(float) * lane_count;
   std::size_t bytes = 2 * n * sizeof(int) + 2 * page;                  // drawn, order
-  bytes += (counted ? 1 : 2) * (n * design_site + page);               // data, dataln
+  bytes += (counted ? 1 : 2) * (values * sizeof(float) + page);        // the values, their logs
   bytes += lane_count * ((counted ? 1 : 2) * (n * anova_site + page)   // batch, batchln
                          + 2 * (n * sizeof(float) + page));            // labs, labsln
   if (!counted)                                                        // the start's median
