@@ -297,7 +297,7 @@ void TableBootstrap::add(int index, const Design& d) {
   for (int i = 1; i <= d.nlabs() && s->counted_start; ++i)
     for (int j = 1; j <= d.nbatch(); ++j)
       for (int k = 1; k <= d.nreps(); ++k) {
-        const float e = std::fabs(d.x(i, j, k) - whole_->batch[i][j]);
+        const float e = std::fabs(d.x(i, j, k) - whole_->batch(i, j));
         if (std::isnan(e)) s->counted_start = false;
         s->residuals.push_back(e);
       }
@@ -324,10 +324,10 @@ void TableBootstrap::add(int index, const Design& d) {
     for (int i = 1; i <= d.nlabs(); ++i) {
       s->site_mean.push_back(whole_->labs[i]);
       for (int j = 1; j <= d.nbatch(); ++j) {
-        s->site_batch.push_back(whole_->batch[i][j]);
-        s->sample_squares.push_back(square_of_difference(whole_->batch[i][j], whole_->labs[i]));
+        s->site_batch.push_back(whole_->batch(i, j));
+        s->sample_squares.push_back(square_of_difference(whole_->batch(i, j), whole_->labs[i]));
         for (int k = 1; k <= d.nreps(); ++k)
-          s->analysis_squares.push_back(square_of_difference(d.x(i, j, k), whole_->batch[i][j]));
+          s->analysis_squares.push_back(square_of_difference(d.x(i, j, k), whole_->batch(i, j)));
       }
     }
   }
