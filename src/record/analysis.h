@@ -61,7 +61,9 @@ struct Anova {
 
   float batch_[capacity];    // sample means (robust: sample centres)
   float batchln_[capacity];  // sample means of the logarithms
-  int nbatch_ = 2;
+  // No initial value, so that the run's analyses, which live in static
+  // storage, are not written (a page each) before an analysis is made.
+  int nbatch_;
 
  public:
   float labs[mlabs + 1];                 // site means (robust: site centres)
