@@ -56,6 +56,7 @@ void anova(const Design& d, Anova& r) {
   const float fnreps = static_cast<float>(nreps);
   const float fnbatch = static_cast<float>(nbatch);
 
+  r.set_samples(nbatch);
   // 1. Sample means. Site by site, sample by sample, analysis by analysis
   //    is the order the design holds its values in (Design).
   const float* x = d.site(1);
@@ -68,16 +69,16 @@ void anova(const Design& d, Anova& r) {
         a = a + *x++;
         aln = aln + *xln++;
       }
-      r.batch[i][j] = a / fnreps;
-      r.batchln[i][j] = aln / fnreps;
+      r.batch(i, j) = a / fnreps;
+      r.batchln(i, j) = aln / fnreps;
     }
   // 2. Site means.
   for (int i = 1; i <= nlabs; ++i) {
     float a = 0.0f;
     float aln = 0.0f;
     for (int j = 1; j <= nbatch; ++j) {
-      a = a + r.batch[i][j];
-      aln = aln + r.batchln[i][j];
+      a = a + r.batch(i, j);
+      aln = aln + r.batchln(i, j);
     }
     r.labs[i] = a / fnbatch;
     r.labsln[i] = aln / fnbatch;
@@ -89,8 +90,8 @@ void anova(const Design& d, Anova& r) {
   float sln = 0.0f;
   for (int i = 1; i <= nlabs; ++i)
     for (int j = 1; j <= nbatch; ++j) {
-      s = s + square_of_difference(r.batch[i][j], r.labs[i]);
-      sln = sln + square_of_difference(r.batchln[i][j], r.labsln[i]);
+      s = s + square_of_difference(r.batch(i, j), r.labs[i]);
+      sln = sln + square_of_difference(r.batchln(i, j), r.labsln[i]);
     }
   r.ssb = fnreps * s;
   r.ssbln = fnreps * sln;
@@ -102,8 +103,8 @@ void anova(const Design& d, Anova& r) {
   for (int i = 1; i <= nlabs; ++i)
     for (int j = 1; j <= nbatch; ++j)
       for (int k = 1; k <= nreps; ++k) {
-        s = s + square_of_difference(*x++, r.batch[i][j]);
-        sln = sln + square_of_difference(*xln++, r.batchln[i][j]);
+        s = s + square_of_difference(*x++, r.batch(i, j));
+        sln = sln + square_of_difference(*xln++, r.batchln(i, j));
       }
   r.sse = s;
   r.sseln = sln;

@@ -29,8 +29,8 @@ void release_design(Design& d) {
 }
 
 void release_anova(Anova& a) {
-  release_pages(a.batch, sizeof a.batch);
-  release_pages(a.batchln, sizeof a.batchln);
+  release_pages(a.batch_storage(), Anova::storage_bytes);
+  release_pages(a.batchln_storage(), Anova::storage_bytes);
 }
 
 }  // namespace

@@ -79,9 +79,10 @@ struct Phase2 {
 // The groups analysed at once with `workers` workers, `most` at most: one
 // for every two workers, so that the analysts keep up with the thread that
 // reads and writes, up to max_analysts. Each takes its group and its work
-// space: about 1.3 kB a site, 2.6 MB at 2000 sites (more with the robust
-// analysis of the logarithms); the dialogue takes about 22 kB a site with one
-// analyst, 48 MB at 2000 sites, 57 MB with four.
+// space: about 1.2 kB a site, 2.25 MiB at 2000 sites, measured (2.76 MiB
+// before the analyses' sample means were held compactly; more with the
+// robust analysis of the logarithms); the dialogue takes about 24 kB a site
+// with one analyst, 46.5 MiB at 2000 sites, 53.3 MiB with four.
 int analysts_for(int workers, int most);
 
 // For every variable, in header order: reads its name and its two output

@@ -54,14 +54,14 @@ Interval figure_interval(const BootstrapSlot& s, int replicates, int f, double P
 
 std::size_t TableBootstrap::store_bytes(int nlabs, int nbatch, int nreps, bool counted) {
   // The spans of the arrays that a batch writes, each from its first entry
-  // to its last and a page more for the ends; the design's values lie one
-  // after another, the analyses' arrays indexed from 1 are laid out at their
-  // full capacities, so a site's entries are far apart.
+  // to its last and a page more for the ends; the design's values and the
+  // analyses' sample means lie one after another (site after site, no
+  // spare slots), the site means are indexed from 1.
   const std::size_t n = static_cast<std::size_t>(std::max(0, nlabs));
   const std::size_t samples = n * static_cast<std::size_t>(std::max(0, nbatch));
   const std::size_t values = samples * static_cast<std::size_t>(std::max(0, nreps));
   const std::size_t page = 4096;
-  const std::size_t anova_site = sizeof(float) * (mbatch + 1);
+  const std::size_t anova_site = sizeof(float) * static_cast<std::size_t>(std::max(0, nbatch));
   const std::size_t lanes = sizeof(float) * lane_count;
   std::size_t bytes = 2 * n * sizeof(int) + 2 * page;                  // drawn, order
   bytes += (counted ? 1 : 2) * (values * sizeof(float) + page);        // the values, their logs
@@ -297,7 +297,7 @@ void TableBootstrap::add(int index, const Design& d) {
   for (int i = 1; i <= d.nlabs() && s->counted_start; ++i)
     for (int j = 1; j <= d.nbatch(); ++j)
       for (int k = 1; k <= d.nreps(); ++k) {
-        const float e = std::fabs(d.x(i, j, k) - whole_->batch[i][j]);
+        const float e = std::fabs(d.x(i, j, k) - whole_->batch(i, j));
         if (std::isnan(e)) s->counted_start = false;
         s->residuals.push_back(e);
       }
@@ -324,10 +324,10 @@ void TableBootstrap::add(int index, const Design& d) {
     for (int i = 1; i <= d.nlabs(); ++i) {
       s->site_mean.push_back(whole_->labs[i]);
       for (int j = 1; j <= d.nbatch(); ++j) {
-        s->site_batch.push_back(whole_->batch[i][j]);
-        s->sample_squares.push_back(square_of_difference(whole_->batch[i][j], whole_->labs[i]));
+        s->site_batch.push_back(whole_->batch(i, j));
+        s->sample_squares.push_back(square_of_difference(whole_->batch(i, j), whole_->labs[i]));
         for (int k = 1; k <= d.nreps(); ++k)
-          s->analysis_squares.push_back(square_of_difference(d.x(i, j, k), whole_->batch[i][j]));
+          s->analysis_squares.push_back(square_of_difference(d.x(i, j, k), whole_->batch(i, j)));
       }
     }
   }

@@ -32,7 +32,7 @@ struct BootstrapStore;
 // tests compare this with).
 //
 // Memory: a batch in hand holds a store, one resampled design and the
-// analyses of four replicates (about 1.8 MB touched at 2000 sites), taken
+// analyses of four replicates (about 1.6 MiB touched at 2000 sites), taken
 // from a free list. The stores touched are at most what store_budget holds
 // at the size of the variables added (store_limit): so many batches are in
 // hand at once, the calling thread's among them, whatever the pool's
@@ -44,7 +44,7 @@ struct BootstrapStore;
 class TableBootstrap {
  public:
   static constexpr int variables_in_hand = 3;
-  // What the stores may touch in all: 16 stores at full capacity (2000
+  // What the stores may touch in all: 19 stores at full capacity (2000
   // sites of 2 samples of 2 analyses), which keeps the whole run within
   // 64 MB there.
   static constexpr std::size_t default_store_budget = std::size_t{31} << 20;

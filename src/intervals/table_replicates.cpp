@@ -49,10 +49,11 @@ void replicate_anova(const BootstrapSlot& s, const int* order, Anova& r) {
   const float fnbatch = static_cast<float>(nbatch);
   const std::size_t nb = static_cast<std::size_t>(nbatch);
   const std::size_t per = nb * static_cast<std::size_t>(nreps);
+  r.set_samples(nbatch);
   for (int i = 1; i <= nlabs; ++i) {
     const std::size_t site = static_cast<std::size_t>(order[i - 1]);
     const float* means = &s.site_batch[site * nb];
-    for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = means[j - 1];
+    for (int j = 1; j <= nbatch; ++j) r.batch(i, j) = means[j - 1];
     r.labs[i] = s.site_mean[site];
   }
   between_sites(r, nlabs, fnbatch, fnreps);

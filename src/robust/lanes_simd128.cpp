@@ -161,7 +161,7 @@ void fill_lane(const Design& d, const Anova* r, int k, bool live, LaneWork& lw) 
   for (int i = 1; i <= nlabs; ++i)
     for (int j = 1; j <= nbatch; ++j) {
       const int s = (i - 1) * nbatch + j - 1;
-      lw.batch[s][k] = live ? r->batch[i][j] : 0.0f;
+      lw.batch[s][k] = live ? r->batch(i, j) : 0.0f;
       for (int l = 1; l <= nreps; ++l) lw.data[s * nreps + l - 1][k] = live ? d.x(i, j, l) : 0.0f;
     }
 }
@@ -186,7 +186,7 @@ void analytical_level(const Design& shape, Anova* const r[], RobustWork* const w
     for (int k = 0; k < lanes.count; ++k) {
       if ((ended >> k & 1u) == 0) continue;
       for (int i = 1; i <= nlabs; ++i)
-        for (int j = 1; j <= nbatch; ++j) r[k]->batch[i][j] = lw.batch[(i - 1) * nbatch + j - 1][k];
+        for (int j = 1; j <= nbatch; ++j) r[k]->batch(i, j) = lw.batch[(i - 1) * nbatch + j - 1][k];
       zero_lane(lw.batch, samples, k);
       zero_lane(lw.data, samples * nreps, k);
     }
@@ -204,7 +204,7 @@ void sampling_level(const Design& shape, Anova* const r[], RobustWork* const w[]
     const bool live = k < lanes.count && !std::isnan(lanes.as[k]);
     for (int i = 1; i <= nlabs; ++i) {
       lw.labs[i - 1][k] = live ? r[k]->labs[i] : 0.0f;
-      for (int j = 1; j <= nbatch; ++j) lw.batch[(i - 1) * nbatch + j - 1][k] = live ? r[k]->batch[i][j] : 0.0f;
+      for (int j = 1; j <= nbatch; ++j) lw.batch[(i - 1) * nbatch + j - 1][k] = live ? r[k]->batch(i, j) : 0.0f;
     }
   }
   start(lw, lanes, lw.labs, nlabs, w, 1);

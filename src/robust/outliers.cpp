@@ -54,7 +54,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
     SitePoint* p = picture ? &out.sites[static_cast<std::size_t>(i - 1)] : nullptr;
     // 2. Analytical: the analyses of each sample about its centre.
     for (int j = 1; j <= nbatch; ++j) {
-      const double centre = static_cast<double>(r.batch[i][j]);
+      const double centre = static_cast<double>(r.batch(i, j));
       double largest = -1.0;
       for (int k = 1; k <= nreps; ++k) {
         const double size = size_of(0, static_cast<double>(d.x(i, j, k)) - centre);
@@ -75,7 +75,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
     const double centre = static_cast<double>(r.labs[i]);
     double largest = -1.0;
     for (int j = 1; j <= nbatch; ++j) {
-      const double size = size_of(1, static_cast<double>(r.batch[i][j]) - centre);
+      const double size = size_of(1, static_cast<double>(r.batch(i, j)) - centre);
       const unsigned char mark = count(out, 1, size);
       if (p != nullptr && j <= 2) p->sample_mark[j - 1] = mark;
       if (size > largest) largest = size;
@@ -84,7 +84,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
       Outlier o;
       o.level = 1, o.site = i, o.size = largest;
       o.value_count = std::min(nbatch, 2);
-      for (int j = 0; j < o.value_count; ++j) o.values[j] = r.batch[i][j + 1];
+      for (int j = 0; j < o.value_count; ++j) o.values[j] = r.batch(i, j + 1);
       out.outliers.push_back(o);
       ++out.outlier_count[1];
     }
@@ -100,7 +100,7 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
     }
     if (p != nullptr) {
       for (int j = 1; j <= 2; ++j) {
-        p->sample_centre[j - 1] = r.batch[i][j];
+        p->sample_centre[j - 1] = r.batch(i, j);
         for (int k = 1; k <= 2; ++k) p->value[(j - 1) * 2 + (k - 1)] = d.x(i, j, k);
       }
       p->centre = r.labs[i];

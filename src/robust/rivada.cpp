@@ -60,7 +60,7 @@ bool level_ends(const RobustWork& w, int n, float as, float as1, bool tolerated,
 void keep_samples(RobustWork& w, int n, float scale, const Anova& r, int nlabs, int nbatch) {
   float* out = state_slot(w, n, scale);
   for (int i = 1; i <= nlabs; ++i)
-    for (int j = 1; j <= nbatch; ++j) *out++ = r.batch[i][j];
+    for (int j = 1; j <= nbatch; ++j) *out++ = r.batch(i, j);
 }
 
 void keep_sites(RobustWork& w, int n, float scale, const Anova& r, int nlabs) {
@@ -88,16 +88,17 @@ float analytical_level(const Design& d, Anova& r, RobustWork& w) {
     const float* x = d.site(1);  // site by site, sample by sample (Design)
     for (int i = 1; i <= nlabs; ++i)
       for (int j = 1; j <= nbatch; ++j) {
-        w.wbatch[i][j] = 0.0f;
+        float& sum = w.wbatch[(i - 1) * nbatch + (j - 1)];
+        sum = 0.0f;
         for (int k = 1; k <= nreps; ++k) {
-          const float v = winsor(*x++ - r.batch[i][j], b);
-          w.wbatch[i][j] = v + w.wbatch[i][j];
+          const float v = winsor(*x++ - r.batch(i, j), b);
+          sum = v + sum;
           sum2 = v * v + sum2;
         }
       }
     as = std::sqrt(sum2 / divisor);
     for (int i = 1; i <= nlabs; ++i)
-      for (int j = 1; j <= nbatch; ++j) r.batch[i][j] = r.batch[i][j] + w.wbatch[i][j] / fnreps;
+      for (int j = 1; j <= nbatch; ++j) r.batch(i, j) = r.batch(i, j) + w.wbatch[(i - 1) * nbatch + (j - 1)] / fnreps;
     ++n;
     if (level_ends(w, n, as, as1, false, centres, w.level[0],
                    [&] { keep_samples(w, n, as, r, nlabs, nbatch); }))
@@ -123,8 +124,8 @@ float sampling_level(const Design& d, Anova& r, RobustWork& w) {
     for (int i = 1; i <= nlabs; ++i) {
       w.wlab[i] = 0.0f;
       for (int j = 1; j <= nbatch; ++j) {
-        const float v = winsor(r.batch[i][j] - r.labs[i], b);
-        w.wbatch[i][j] = v;
+        const float v = winsor(r.batch(i, j) - r.labs[i], b);
+        w.wbatch[(i - 1) * nbatch + (j - 1)] = v;
         w.wlab[i] = v + w.wlab[i];
         sum2 = v * v + sum2;
       }
@@ -177,7 +178,7 @@ float analytical_start(const Design& d, const Anova& r, RobustWork& w) {
   const float* x = d.site(1);
   for (int i = 1; i <= d.nlabs(); ++i)
     for (int j = 1; j <= d.nbatch(); ++j)
-      for (int k = 1; k <= d.nreps(); ++k) w.ws[++l] = std::fabs(*x++ - r.batch[i][j]);
+      for (int k = 1; k <= d.nreps(); ++k) w.ws[++l] = std::fabs(*x++ - r.batch(i, j));
   float as = median(w.ws + 1, l, w.median);
   if (as <= 0.0f) as = std::sqrt(r.mse);
   return as;
@@ -194,11 +195,11 @@ LevelFactors analytical_factors(const Design& d) {
 float sampling_start(const Design& d, Anova& r, RobustWork& w) {
   const int nlabs = d.nlabs(), nbatch = d.nbatch();
   for (int i = 1; i <= nlabs; ++i) {
-    for (int j = 1; j <= nbatch; ++j) w.ws[j] = r.batch[i][j];
+    for (int j = 1; j <= nbatch; ++j) w.ws[j] = r.batch(i, j);
     r.labs[i] = median(w.ws + 1, nbatch, w.median);
   }
   for (int i = 1; i <= nlabs; ++i)
-    for (int j = 1; j <= nbatch; ++j) w.ws[(i - 1) * nbatch + j] = std::fabs(r.batch[i][j] - r.labs[i]);
+    for (int j = 1; j <= nbatch; ++j) w.ws[(i - 1) * nbatch + j] = std::fabs(r.batch(i, j) - r.labs[i]);
   float as = 1.483f * median(w.ws + 1, nlabs * nbatch, w.median);
   if (as <= 0.0f) as = std::sqrt(r.msb / static_cast<float>(d.nreps()));
   return as;

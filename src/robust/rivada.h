@@ -26,7 +26,9 @@ constexpr int remembered_states = 16;
 // Working storage of the analysis, written before it is read, so nothing
 // carries over from one variable to the next.
 struct RobustWork {
-  float wbatch[mlabs + 1][mbatch + 1];          // sums per sample; winsorised sample residuals
+  // Sums per sample; winsorised sample residuals: site i's sample j (from
+  // 1) at (i - 1) * nbatch + (j - 1), no spare slots (as Anova's means).
+  float wbatch[mlabs * mbatch];
   float wlab[mlabs + 1];                        // sums per site; winsorised site residuals
   float ws[median_capacity + 1];                // lists handed to median
   MedianWork median;                            // median's own work lists

@@ -34,9 +34,18 @@ Design& design_of(std::initializer_list<std::array<float, 4>> sites) {
 // The worked example: four sites 1 2 3 4 plus 0, 10, 20, 30. The values are
 // the single-precision results of the steps worked by hand (2000 / 3 is
 // 666.66669; sm is built from the rounded roots, so 2.2499998, not 2.25).
+// The sample means are held under the design's sample count, whatever the
+// analysis held before.
 TEST(Anova, WorkedExample) {
   static Anova r;
+  r.set_samples(3);
   anova(design_of({{1, 2, 3, 4}, {11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}}), r);
+  EXPECT_EQ(r.nbatch(), 2);
+  EXPECT_EQ(r.batch(1, 1), 1.5f);
+  EXPECT_EQ(r.batch(1, 2), 3.5f);
+  EXPECT_EQ(r.batch(4, 1), 31.5f);
+  EXPECT_EQ(r.batch(4, 2), 33.5f);
+  EXPECT_EQ(r.batch_of(2)[1], 13.5f);
   EXPECT_EQ(r.labs[1], 2.5f);
   EXPECT_EQ(r.labs[4], 32.5f);
   EXPECT_EQ(r.ybar, 17.5f);

@@ -109,24 +109,24 @@ TEST(TableBootstrap, GivesTheBitsOfOneReplicateAtATime) {
   }
 }
 
-// The stores a budget holds: the default keeps 16 of the full-capacity
+// The stores a budget holds: the default keeps 19 of the full-capacity
 // table's (the run within 64 MB), more of a smaller table and of fewer
 // samples, fewer where the logarithms and the median's lists are touched
 // too; at least one, at most 64.
 TEST(TableBootstrap, StoresByTheTablesSize) {
   const std::size_t budget = TableBootstrap::default_store_budget;
-  EXPECT_EQ(TableBootstrap::store_limit(2000, 2, 2, true, budget), 16);
-  EXPECT_LT(TableBootstrap::store_limit(2000, 2, 2, false, budget), 16);
+  EXPECT_EQ(TableBootstrap::store_limit(2000, 2, 2, true, budget), 19);
+  EXPECT_LT(TableBootstrap::store_limit(2000, 2, 2, false, budget), 19);
   EXPECT_GT(TableBootstrap::store_limit(1000, 2, 2, true, budget), 20);
   EXPECT_EQ(TableBootstrap::store_limit(20, 2, 2, true, budget), 64);
   EXPECT_EQ(TableBootstrap::store_limit(2000, 10, 5, false, 1), 1);
-  // Close to what a store touches at full capacity (about 2.3 MB measured
-  // a worker with the designs laid out at their full capacities, of which
-  // the resampled design's values took 0.5 MB; 64 kB laid out one after
-  // another).
+  // Close to what a store touches at full capacity: 1.70 MiB measured a
+  // worker, its thread's own pages with it (1.93 MiB with the analyses'
+  // sample means laid out at their full capacities, 2.3 MB with the
+  // designs' too).
   const double mib = static_cast<double>(TableBootstrap::store_bytes(2000, 2, 2, true)) / (1 << 20);
-  EXPECT_GT(mib, 1.6);
-  EXPECT_LT(mib, 2.1);
+  EXPECT_GT(mib, 1.4);
+  EXPECT_LT(mib, 1.75);
 }
 
 // Progress on the adding thread, variable by variable in the order added,

@@ -97,7 +97,7 @@ void check_group(const std::vector<VariableTable>& group) {
     for (int i = 1; i <= x.d.nlabs(); ++i) {
       EXPECT_EQ(bits_of(b.labs[i]), bits_of(a.labs[i])) << "labs " << i;
       for (int j = 1; j <= x.d.nbatch(); ++j)
-        EXPECT_EQ(bits_of(b.batch[i][j]), bits_of(a.batch[i][j])) << "batch " << i << " " << j;
+        EXPECT_EQ(bits_of(b.batch(i, j)), bits_of(a.batch(i, j))) << "batch " << i << " " << j;
     }
     // Nothing else of the record may change: the rest is anova's as before.
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);

@@ -79,7 +79,7 @@ Slow recompute(const Analysis& a) {
     for (int j = 1; j <= 2; ++j) {
       double largest = 0;
       for (int k = 1; k <= 2; ++k) {
-        const double z = size(double(d.x(i, j, k)) - double(a.r.batch[i][j]), 2.0, a.robust.scale[0]);
+        const double z = size(double(d.x(i, j, k)) - double(a.r.batch(i, j)), 2.0, a.robust.scale[0]);
         ++s.residuals[0];
         if (z > 1.5) ++s.limited[0];
         largest = std::max(largest, z);
@@ -92,7 +92,7 @@ Slow recompute(const Analysis& a) {
     }
     double largest = 0;
     for (int j = 1; j <= 2; ++j) {
-      const double z = size(double(a.r.batch[i][j]) - double(a.r.labs[i]), 2.0, a.robust.scale[1]);
+      const double z = size(double(a.r.batch(i, j)) - double(a.r.labs[i]), 2.0, a.robust.scale[1]);
       ++s.residuals[1];
       if (z > 1.5) ++s.limited[1];
       largest = std::max(largest, z);
