@@ -356,9 +356,6 @@ RunEnd analyse_one(Run& r, const Options& o, const std::string& table,
       for (VariableDesign& d : read.designs) std::vector<std::uint32_t>().swap(d.used);
     summary.results.reserve(read.names.size());
     release_free_heap();
-    // One analyst: the command line's run holds the summary's records, and
-    // a second analyst's work space would come on top of them.
-    r.phase2.most_analysts = 1;
     analyse_read_table(r, read);
     if (spilling) {
       close_out(r.summary_out);

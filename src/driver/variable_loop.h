@@ -70,9 +70,7 @@ struct Phase2 {
   // factors (command-line mode), of the variables whose values are all
   // above zero, by the analyst.
   bool robust_logs = false;
-  // The groups analysed at once at most: the command line has one, since
-  // its summary's records and the table bootstrap's workers take the
-  // memory a second analyst would.
+  // The groups analysed at once at most (a test may ask for fewer).
   int most_analysts = max_analysts;
 };
 
