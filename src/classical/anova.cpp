@@ -21,6 +21,18 @@ void between_sites(Anova& r, int nlabs, float fnbatch, float fnreps) {
   r.ssl = (s * fnreps) * fnbatch;
 }
 
+void mean_squares(Anova& r, int nlabs, int nbatch, int nreps, bool logs) {
+  const float dfl = static_cast<float>(nlabs - 1);
+  const float dfb = static_cast<float>(nlabs * (nbatch - 1));
+  const float dfe = static_cast<float>(nlabs * nbatch * (nreps - 1));
+  r.msl = r.ssl / dfl;
+  r.msb = r.ssb / dfb;
+  r.mse = r.sse / dfe;
+  if (!logs) return;
+  r.msbln = r.ssbln / dfb;
+  r.mseln = r.sseln / dfe;
+}
+
 namespace {
 
 // The single-precision value nearest to e, the base of the expanded
@@ -110,14 +122,7 @@ void anova(const Design& d, Anova& r) {
   r.sseln = sln;
 
   // 7. Mean squares; the degrees of freedom are counted in integers.
-  const float dfl = static_cast<float>(nlabs - 1);
-  const float dfb = static_cast<float>(nlabs * (nbatch - 1));
-  const float dfe = static_cast<float>(nlabs * nbatch * (nreps - 1));
-  r.msl = r.ssl / dfl;
-  r.msb = r.ssb / dfb;
-  r.mse = r.sse / dfe;
-  r.msbln = r.ssbln / dfb;
-  r.mseln = r.sseln / dfe;
+  mean_squares(r, nlabs, nbatch, nreps, true);
 
   // 8. Components: difference, pos, division, square root.
   r.se = std::sqrt(r.mse);

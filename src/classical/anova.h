@@ -24,6 +24,12 @@ float square_of_difference(float x, float y);
 // replicates take the same step on site means made from pieces.
 void between_sites(Anova& r, int nlabs, float fnbatch, float fnreps);
 
+// Step 7 of anova: the mean squares msl, msb and mse from their sums of
+// squares, each divided by its degrees of freedom, counted in integers;
+// with `logs` msbln and mseln too, after them. The bootstrap's replicates,
+// which have no sums of the logarithms, take it without.
+void mean_squares(Anova& r, int nlabs, int nbatch, int nreps, bool logs);
+
 // The figures of the classical analysis that the outputs show, from its
 // results, the coverage factor cf and the design's values.
 void classical_figures(const Anova& r, const Design& d, float cf, ClassicalResult& c);

@@ -69,12 +69,7 @@ void replicate_anova(const BootstrapSlot& s, const int* order, Anova& r) {
     for (std::size_t e = 0; e < per; ++e) sum = sum + q[e];
   }
   r.sse = sum;
-  const float dfl = static_cast<float>(nlabs - 1);
-  const float dfb = static_cast<float>(nlabs * (nbatch - 1));
-  const float dfe = static_cast<float>(nlabs * nbatch * (nreps - 1));
-  r.msl = r.ssl / dfl;
-  r.msb = r.ssb / dfb;
-  r.mse = r.sse / dfe;
+  mean_squares(r, nlabs, nbatch, nreps, false);
 }
 
 // analytical_start of a replicate whose sites were drawn `drawn` times,
