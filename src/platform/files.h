@@ -166,19 +166,12 @@ void finish_line(TextIn& in);
 // holds no line feed, and returns true; otherwise takes nothing and returns
 // false. Not when a line is begun.
 bool take_line_if(TextIn& in, const char* text, std::size_t n);
-// Passes over the next `lines` lines if the file holds exactly the n bytes
-// of `text` next (n at most in_buffer_size), which are those lines, each
-// with its line end; otherwise takes nothing. Not when a line is begun.
-bool take_lines_if(TextIn& in, const char* text, std::size_t n, long lines);
-// The same for n bytes known by their digest (platform/digest.h): the next
-// `lines` lines are passed over when the next n bytes have that digest.
+// Whether the next n bytes (n at most in_buffer_size) are those of `text`,
+// or have that digest (platform/digest.h), taking nothing (not when a line
+// is begun); and, once they are, passing over some of them from the start:
+// k of those bytes that are `lines` whole lines, each with its line end.
+// The bytes checked stay in hand until they are taken.
 struct Digest;
-bool take_lines_if_digest(TextIn& in, const Digest& digest, std::size_t n, long lines);
-// The two halves of each: whether the next n bytes (n at most
-// in_buffer_size) are those of `text`, or have that digest, taking nothing
-// (not when a line is begun); and, once they are, passing over some of them
-// from the start: k of those bytes that are `lines` whole lines, each with
-// its line end. The bytes checked stay in hand until they are taken.
 bool lines_are(TextIn& in, const char* text, std::size_t n);
 bool lines_have_digest(TextIn& in, const Digest& digest, std::size_t n);
 void pass_lines(TextIn& in, std::size_t k, long lines);

@@ -54,16 +54,4 @@ void pass_lines(TextIn& in, std::size_t n, long lines) {
   in.line += lines;
 }
 
-bool take_lines_if(TextIn& in, const char* text, std::size_t n, long lines) {
-  if (!lines_are(in, text, n)) return false;
-  pass_lines(in, n, lines);
-  return true;
-}
-
-bool take_lines_if_digest(TextIn& in, const Digest& digest, std::size_t n, long lines) {
-  if (!lines_have_digest(in, digest, n)) return false;
-  pass_lines(in, n, lines);
-  return true;
-}
-
 }  // namespace velmaro

@@ -231,7 +231,9 @@ TEST(MemoryFiles, ShortReadsGiveTheLinesOfOneRead) {
   m.read_limit = 3;
   const MemoryFilesOn on(m);
   open_in(in, "t.csv");
-  EXPECT_TRUE(take_lines_if(in, "first line\r\n", 12, 1));
+  EXPECT_TRUE(lines_are(in, "first line\r\n", 12));
+  pass_lines(in, 12, 1);
+  EXPECT_EQ(in.line, 1);
   EXPECT_TRUE(take_line_if(in, "second", 6));
   EXPECT_EQ(get(in), k_eof);
   close_all();
@@ -252,7 +254,9 @@ TEST(MemoryFiles, ShortReadsGiveTheLinesOfOneRead) {
     SCOPED_TRACE(c.file);
     put_memory_file(m, "t.csv", c.file);
     open_in(in, "t.csv");
-    EXPECT_EQ(take_lines_if_digest(in, lines, 12, 1), c.taken);
+    const bool same = lines_have_digest(in, lines, 12);
+    EXPECT_EQ(same, c.taken);
+    if (same) pass_lines(in, 12, 1);
     EXPECT_EQ(in.line, c.taken ? 1 : 0);
     if (c.taken) {
       EXPECT_TRUE(take_line_if(in, "second", 6));
