@@ -49,13 +49,6 @@ ReadResult load_site(TextIn& in, const float* before, SiteValues site) {
   return r;
 }
 
-// Whether the four values read back plain (see Written).
-bool plain_site(const float* written) {
-  for (int k = 0; k < 4; ++k)
-    if (!reads_back_plain(written[k])) return false;
-  return true;
-}
-
 // Takes the site's line as written when it holds exactly the text of its
 // four values `written` (see Written); returns whether it did.
 bool take_written_site(TextIn& in, const float* written, SiteValues site) {

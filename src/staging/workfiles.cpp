@@ -105,9 +105,21 @@ void printf(const std::vector<FileStem>& stems, TextOut& control) {
   close_out(control);
 }
 
+namespace {
+
+// Whether reading a free-format item of x gives x back without a flag: a
+// normal number or a zero.
 bool reads_back_plain(float x) {
   const std::uint32_t exponent = bits_of(x) & exponent_mask;
   return exponent != exponent_mask && (exponent != 0 || (bits_of(x) & fraction_mask) == 0);
+}
+
+}  // namespace
+
+bool plain_site(const float* values) {
+  for (int k = 0; k < 4; ++k)
+    if (!reads_back_plain(values[k])) return false;
+  return true;
 }
 
 bool format_block(const MeasurementTable& t, int j, int first, int last, char* text) {
@@ -116,7 +128,7 @@ bool format_block(const MeasurementTable& t, int j, int first, int last, char* t
   for (int i = first; i <= last; ++i) {
     prefetch_site(t, j, i + prefetch_distance);
     const float* w = &t[i][j][1];
-    for (int k = 0; k < 4; ++k) plain = plain && reads_back_plain(w[k]);
+    plain = plain && plain_site(w);
     p += free_floats(p, w, 4);
     *p++ = '\r';
     *p++ = '\n';

@@ -40,9 +40,9 @@ constexpr int site_block = 512;
 constexpr int site_blocks = (nd + site_block - 1) / site_block;
 static_assert(site_block * written_line_width <= in_buffer_size, "a block of lines fits the buffer");
 
-// Whether reading a free-format item of x gives x back without a flag: a
-// normal number or a zero.
-bool reads_back_plain(float x);
+// Whether reading a free-format item of each of a site's four values gives
+// it back without a flag: each a normal number or a zero.
+bool plain_site(const float* values);
 
 // What the first phase wrote of one variable's value lines in one work
 // file, block by block: the digest of the block's text (its lines with
