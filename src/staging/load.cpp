@@ -15,21 +15,6 @@ namespace {
 // analysis 1 and 2, sample 2 analysis 1 and 2.
 using SiteValues = float*;
 
-// The sites of one of a design's arrays (values or logarithms): sites[i] is
-// site i's values.
-struct SiteRows {
-  float* first;       // site 1
-  std::size_t width;  // values a site
-  SiteValues operator[](int i) const { return first + static_cast<std::size_t>(i - 1) * width; }
-};
-
-SiteRows value_rows(Design& d) {
-  return {d.site(1), static_cast<std::size_t>(d.nbatch() * d.nreps())};
-}
-SiteRows log_rows(Design& d) {
-  return {d.site_ln(1), static_cast<std::size_t>(d.nbatch() * d.nreps())};
-}
-
 // A site's four values, in the order of its line, into sample 1 analysis 1
 // and 2, sample 2 analysis 1 and 2.
 void put_site(const float* v, SiteValues site) {
@@ -69,9 +54,10 @@ enum class Block { taken, known, read };
 // Compares the lines of sites first..last (block b) with the text written
 // for them, from column j of `written`: when `digests` are given, by the
 // block's digest, else with the block's lines formatted again here into
-// `block`; and takes them when they are as written and all plain.
+// `block`; and takes them, into d's values or (with `logs`) its logarithms,
+// when they are as written and all plain.
 Block check_block(TextIn& in, const MeasurementTable& written, const BlockDigests* digests, int j, int first,
-                  int last, SiteRows sites, char* block) {
+                  int last, Design& d, bool logs, char* block) {
   const long lines = last - first + 1;
   const std::size_t n = static_cast<std::size_t>(lines) * written_line_width;
   bool plain;
@@ -89,7 +75,7 @@ Block check_block(TextIn& in, const MeasurementTable& written, const BlockDigest
   pass_lines(in, n, lines);
   for (int i = first; i <= last; ++i) {
     prefetch_site(written, j, i + prefetch_distance);
-    put_site(&written[i][j][1], sites[i]);
+    put_site(&written[i][j][1], logs ? d.site_ln(i) : d.site(i));
   }
   return Block::taken;
 }
@@ -150,9 +136,9 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
     Block values = Block::read;
     Block logs = Block::read;
     if (written.values != nullptr)
-      values = check_block(anov, *written.values, values_digests, j, first, last, value_rows(d), l.block);
+      values = check_block(anov, *written.values, values_digests, j, first, last, d, false, l.block);
     if (written.logs != nullptr)
-      logs = check_block(anovln, *written.logs, logs_digests, j, first, last, log_rows(d), l.block);
+      logs = check_block(anovln, *written.logs, logs_digests, j, first, last, d, true, l.block);
     if (values == Block::taken && logs == Block::taken) continue;
     for (int i = first; i <= last; ++i) {
       l.file = &anov;
