@@ -186,12 +186,6 @@ struct LineMark {
   std::uint64_t offset = 0;
   long line = 0;
 };
-// count_lines, which also marks the first line that begins at byte `from`
-// of the file or after it (a line that does begin: a line end at the very
-// end of the file begins none). No mark for a source that is not a file.
-// Counted from the start of "a\nbb\ncc\n" (lines at bytes 0, 2 and 5):
-//   from 0 -> line 1 at 0    from 1 -> line 2 at 2    from 6 -> no mark
-long count_lines(TextIn& in, std::uint64_t from, LineMark& mark);
 // The line starts where a reading may be split into parts: at[0..count-1],
 // distinct lines in the order of the file.
 constexpr int max_line_marks = 7;
@@ -199,10 +193,13 @@ struct LineMarks {
   LineMark at[max_line_marks];
   int count = 0;
 };
-// count_lines, which marks for each of the byte offsets from[0..n-1]
+// count_lines, which also marks for each of the byte offsets from[0..n-1]
 // (increasing, n at most max_line_marks) the first line that begins there
-// or after it, as above; a line marked for an earlier offset is marked
-// once. Counted from the start of "a\nbb\ncc\n":
+// or after it (a line that does begin: a line end at the very end of the
+// file begins none); a line marked for an earlier offset is marked once. No
+// mark for a source that is not a file. Counted from the start of
+// "a\nbb\ncc\n" (lines at bytes 0, 2 and 5):
+//   from {0} -> line 1 at 0    from {1} -> line 2 at 2    from {6} -> no mark
 //   from {1, 2, 4} -> lines 2 at 2 and 3 at 5   from {3, 9} -> line 3 at 5
 long count_lines(TextIn& in, const std::uint64_t* from, int n, LineMarks& marks);
 // The byte offset in the file of the next byte `in` gives; -1 when it cannot

@@ -49,13 +49,6 @@ long count_lines(TextIn& in, const std::uint64_t* from, int n, LineMarks& marks)
   return lines;
 }
 
-long count_lines(TextIn& in, std::uint64_t from, LineMark& mark) {
-  LineMarks marks;
-  const long n = count_lines(in, &from, 1, marks);
-  mark = marks.count > 0 ? marks.at[0] : LineMark{};
-  return n;
-}
-
 long long offset_of(const TextIn& in) {
   if (in.fd <= 0) return -1;
   const long long pos = sys_tell(in.fd);

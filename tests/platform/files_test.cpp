@@ -214,12 +214,12 @@ TEST_F(FilesTest, CountLinesMarksTheFirstLineBeginningFromAByte) {
       ASSERT_TRUE(skip_line(in));
     }
     const long before = in.line;
-    LineMark mark;
-    EXPECT_EQ(count_lines(in, c.from, mark), c.lines);
+    LineMarks marks;
+    EXPECT_EQ(count_lines(in, &c.from, 1, marks), c.lines);
     EXPECT_EQ(in.line, before + c.lines);
-    EXPECT_EQ(mark.line, c.mark_line);
+    EXPECT_EQ(marks.count > 0 ? marks.at[0].line : 0, c.mark_line);
     if (c.mark_line != 0) {
-      EXPECT_EQ(mark.offset, c.mark_offset);
+      EXPECT_EQ(marks.at[0].offset, c.mark_offset);
     }
     close_in(in);
   }
@@ -227,9 +227,10 @@ TEST_F(FilesTest, CountLinesMarksTheFirstLineBeginningFromAByte) {
   static TextIn memory;
   const std::string text = "a\nbb\n";
   open_memory(memory, "memory", text.data(), text.size());
-  LineMark mark;
-  EXPECT_EQ(count_lines(memory, 0, mark), 2);
-  EXPECT_EQ(mark.line, 0);
+  const std::uint64_t first = 0;
+  LineMarks marks;
+  EXPECT_EQ(count_lines(memory, &first, 1, marks), 2);
+  EXPECT_EQ(marks.count, 0);
 }
 
 // count_lines with several offsets: for each, the first line that begins
@@ -289,8 +290,11 @@ TEST_F(FilesTest, SecondReaderReadsFromTheMarkWithAPlaceOfItsOwn) {
   static TextIn second;
   open_in(in, "t.csv");
   ASSERT_TRUE(skip_line(in));
-  LineMark mark;
-  ASSERT_EQ(count_lines(in, text.size() / 2, mark), 3000);
+  const std::uint64_t middle = text.size() / 2;
+  LineMarks marks;
+  ASSERT_EQ(count_lines(in, &middle, 1, marks), 3000);
+  ASSERT_EQ(marks.count, 1);
+  const LineMark mark = marks.at[0];
   ASSERT_NE(mark.line, 0);
   EXPECT_EQ(offset_of(in), static_cast<long long>(text.size()));
   const std::string at_mark = "line " + std::to_string(mark.line - 1) + "\r\n";
