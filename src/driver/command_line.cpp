@@ -172,22 +172,39 @@ RunEnd analyse_one(Run& r, const Options& o, const std::string& table,
   std::vector<int> booted;  // the variables given to boot
   std::vector<int> later;   // of them those given once the main run is done
   // Each record as the outputs need it; the bytes of each variable's short
-  // outliers in the spill file, where one is written.
+  // outliers in the spill file, where one is written. The variable loop's
+  // records are made so beside the analyses, their short outliers' lines
+  // too (kept: true); the design loop's records are made so here.
   bool spilling = false;
   std::vector<std::size_t> spilled;
-  auto keep = [&](VariableResult& v) {
-    keep_for_summary(v, o.report);
-    if (!spilling) return;
+  auto keep = [&](VariableResult& v, bool kept) {
     RobustDetail& x = v.detail;
-    const std::string lines = short_outlier_lines(x, r.table_read.sites);
+    if (!kept) keep_for_summary(v, o.report);
+    if (!spilling) return;
+    std::string made;
+    if (!kept) short_outlier_lines(x, r.table_read.sites, made);
+    const std::string& lines = kept ? x.later_lines : made;
     put(r.summary_out, lines.data(), lines.size());
     spilled.push_back(lines.size());
     x.outliers_left_out += x.later_outliers.size();
-    std::vector<ShortOutlier>().swap(x.later_outliers);
+    // A slot's record keeps its room for the next variable analysed in it
+    // (on whichever worker); the summary's record keeps none.
+    if (kept) {
+      x.later_outliers.clear();
+      x.later_lines.clear();
+    } else {
+      std::vector<ShortOutlier>().swap(x.later_outliers);
+    }
+  };
+  // Beside the analyses, on the workers: the design and the record alone,
+  // and the table's site names, which stay as they are.
+  r.phase2.analysed = [&o, &r](const Design& d, VariableResult& v) {
+    v.too_small = squares_underflow(d);
+    keep_for_summary(v, o.report);
+    if (o.report) short_outlier_lines(v.detail, r.table_read.sites, v.detail.later_lines);
   };
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
     v.files = own_files(r.stems[summary.results.size()]);
-    v.too_small = squares_underflow(d);
     v.design.sites_in_table = v.sites;
     v.design.sites_used = v.sites;
     v.design.values_used = 4L * v.sites;
@@ -196,8 +213,8 @@ RunEnd analyse_one(Run& r, const Options& o, const std::string& table,
     v.design.df_a = 2.0 * v.sites;
     v.intervals = classical_intervals(v.classical, v.sites, static_cast<double>(v.cf),
                                       static_cast<double>(v.cl));
+    keep(v, true);
     summary.results.push_back(v);
-    keep(summary.results.back());
     if (o.bootstrap > 0) {
       const int index = static_cast<int>(summary.results.size()) - 1;
       booted.push_back(index);
@@ -245,7 +262,7 @@ RunEnd analyse_one(Run& r, const Options& o, const std::string& table,
                                             static_cast<double>(v.cl), r.pool, shown);
     }
     summary.results.push_back(v);
-    keep(summary.results.back());
+    keep(summary.results.back(), false);
   };
 
   // A folder named with -o may be reached through a link; a results folder
@@ -270,6 +287,7 @@ RunEnd analyse_one(Run& r, const Options& o, const std::string& table,
     r.files = {};
     if (!partial.empty()) remove_folder(partial);
     r.phase2.hook = nullptr;
+    r.phase2.analysed = nullptr;
     r.design_hook = nullptr;
     r.keep_stems_apart = false;
     r.phase2.details = false;

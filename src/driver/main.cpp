@@ -10,6 +10,7 @@
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "platform/fail.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 
 namespace {
@@ -23,6 +24,7 @@ velmaro::Run run_data;
 int main(int argc, char** argv) {
   // Nothing can be said without standard error: the status alone tells.
   if (!velmaro::open_standard_descriptors()) return 1;
+  velmaro::share_thread_heaps();
   if (argc == 1) {
     // One worker a processor the run may use, as many as the command line
     // takes at most.

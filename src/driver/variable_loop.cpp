@@ -32,6 +32,8 @@ struct Loop {
   int analysts;
 
   VariableGroup& slot(int g) { return p.group[g % (analysts + 1)]; }
+  TaskGroup* prepared;  // a slot's analysed tasks, one group a slot
+  TaskGroup& prepared_of(int g) { return prepared[g % (analysts + 1)]; }
   AnalysisWork& work(int g) { return p.analysis[g % analysts]; }
   int count(int g) const { return std::min(group_size, ncol - g * group_size); }
 
@@ -92,6 +94,17 @@ struct Loop {
     if (p.robust_logs) robust_of_logs(s, x);
   }
 
+  // Once group g is analysed: its records made ready for the later outputs
+  // (Phase2::analysed), a task a variable, given after the analysis the
+  // thread that writes has just given, so that a worker free by then takes
+  // them, and this thread the rest when it writes the group. The group's
+  // slot stays as it is until its writing, which waits for them first.
+  void prepare(int g) {
+    VariableGroup& s = slot(g);
+    for (int k = 0; k < s.analysed && p.analysed; ++k)
+      prepared_of(g).start([this, &s, k] { p.analysed(s.design[k], s.result[k]); });
+  }
+
   // The robust analysis of the natural logarithms of the group's variables
   // whose values are all above zero, side by side, from the classical
   // analysis of the same logarithms: their robust uncertainty factors.
@@ -126,6 +139,7 @@ struct Loop {
   // reading ends the run at its step.
   void write(int g) {
     VariableGroup& s = slot(g);
+    prepared_of(g).wait();
     for (int k = 0; k < s.count; ++k) {
       const Design& d = s.design[k];
       const Loaded& l = s.loaded[k];
@@ -188,7 +202,12 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   // after it are read, and written once the analyses of the `analysts`
   // groups before it are under way: its slot then takes the next group
   // read.
-  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), true, true};
+  // Each slot's analysed tasks, waited for before it goes, however the run
+  // ends.
+  static_assert(group_slots == 5, "a task group for each slot");
+  TaskGroup prepared[group_slots] = {TaskGroup(pool), TaskGroup(pool), TaskGroup(pool), TaskGroup(pool),
+                                     TaskGroup(pool)};
+  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), prepared, true, true};
   loop.classical_in_reading = loop.analysts == 1;
   const int groups = (ncol + group_size - 1) / group_size;
   const int lag = loop.analysts;
@@ -203,10 +222,14 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
     TaskGroup& analyst = analysis[g % lag];
     analyst.wait();
     analyst.start([&loop, g] { loop.analyse(g); });
-    if (g >= lag) loop.write(g - lag);
+    if (g >= lag) {
+      loop.prepare(g - lag);
+      loop.write(g - lag);
+    }
   }
   for (int g = std::max(0, groups - lag); g < groups; ++g) {
     analysis[g % lag].wait();
+    loop.prepare(g);
     loop.write(g);
   }
 

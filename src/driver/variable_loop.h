@@ -63,6 +63,14 @@ struct Phase2 {
   AnalysisWork analysis[max_analysts];
   Written written;    // what the work files were written from
   VariableHook hook;  // may be empty
+  // Called as hook is, but earlier, on any of the pool's threads (one task
+  // a variable, given once both analyses have filled the record, and taken
+  // by the thread that writes the group where no other has by then); may
+  // be empty. It works on the design and the record alone
+  // (and on what stays as it is for the whole loop): what later outputs
+  // need of a variable is made beside the analyses, and not only on the
+  // thread that reads and writes.
+  VariableHook analysed;
   // The robust analysis's outliers, read from its last pass into each
   // record's detail by the analyst (command-line mode).
   bool details = false;

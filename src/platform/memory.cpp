@@ -53,4 +53,11 @@ void release_free_heap() {
 #endif
 }
 
+void share_thread_heaps() {
+#if defined(__GLIBC__)
+  // The first thread's heap and one more.
+  (void)mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 }  // namespace velmaro

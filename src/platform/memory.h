@@ -31,4 +31,12 @@ void release_pages(void* p, std::size_t n);
 // no effect where the allocator offers no such call.
 void release_free_heap();
 
+// Lets every thread but the first allocate from one heap: an allocator that
+// gives each thread a heap of its own (glibc, up to 8 a processor) keeps
+// the blocks a thread freed for that thread, so that a run's memory would
+// grow with its threads (at 64 threads, 70 MB against 60 MB at 12). Called
+// once, before the run's threads start; has no effect where the allocator
+// has one heap for all, or offers no such setting.
+void share_thread_heaps();
+
 }  // namespace velmaro

@@ -134,6 +134,10 @@ struct RobustDetail {
   // the summary files) or left out (without them: only counted).
   std::vector<ShortOutlier> later_outliers;
   std::size_t outliers_left_out = 0;
+  // The short ones' lines as summary.json holds them, where they are made
+  // beside the analyses (a command-line run that spills them), until they
+  // are spilled.
+  std::string later_lines;
   std::vector<float> site_centres;      // every site's robust centre, by site
   CentreLine centre_line;               // or, kept in their place, what the picture needs of them
   std::vector<SitePoint> sites;         // every site, for tables of up to picture_sites

@@ -40,6 +40,10 @@ void robust_detail(const Design& d, const Anova& r, const RobustResult& robust, 
   // 1. Everything but the uncertainty factors starts anew.
   for (int level = 0; level < 3; ++level) out.residuals[level] = out.limited[level] = out.outlier_count[level] = 0;
   out.outliers.clear();
+  out.later_outliers.clear();
+  out.outliers_left_out = 0;
+  out.later_lines.clear();
+  out.centre_line = CentreLine{};
   out.sites.clear();
   out.computed = true;
   out.site_centres.assign(r.labs + 1, r.labs + 1 + nlabs);

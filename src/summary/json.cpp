@@ -312,10 +312,8 @@ void summary_json(const TableSummary& s, const TextSink& out) {
   out(std::string_view(head).substr(at + 2));
 }
 
-std::string short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids) {
-  std::string text;
-  short_lines(text, detail.later_outliers, ids, std::string(outliers_indent + 2, ' '));
-  return text;
+void short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids, std::string& out) {
+  short_lines(out, detail.later_outliers, ids, std::string(outliers_indent + 2, ' '));
 }
 
 std::string summary_json(const TableSummary& s) {

@@ -112,9 +112,10 @@ constexpr std::size_t whole_outliers = 8;
 void keep_for_summary(VariableResult& v, bool files);
 
 // The lines of summary.json that list a variable's outliers kept short
-// (later_outliers), as the file holds them but for the variable's indent:
-// for a run to keep elsewhere (TableSummary::outliers_elsewhere).
-std::string short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids);
+// (later_outliers), as the file holds them but for the variable's indent,
+// appended to `out`: for a run to keep elsewhere
+// (TableSummary::outliers_elsewhere).
+void short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids, std::string& out);
 
 // What the picture of a large table's sites takes of its centres and of the
 // outliers drawn (the first of `outliers`).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -248,6 +249,40 @@ TEST(Run, TableEndsWithItsStatusAndMessageAndTheDialogueWritesAnError) {
     if (c.status == 3) {
       EXPECT_NE(o.out.find(c.message), std::string::npos);
     }
+  }
+  fs::remove_all(base);
+}
+
+// The records made ready beside the analyses (Phase2::analysed), on any
+// thread: once a variable, with its own design and record, before the hook
+// sees that record on the thread that writes, and the files as without it.
+// 23 variables are six groups: with one to four analysts the slots are
+// taken again, so a record left from an earlier group would show.
+TEST(VariableLoop, AnalysedMakesEachRecordOnceBeforeItsHook) {
+  const fs::path base = fs::temp_directory_path() / ("velmaro-analysed-test-" + std::to_string(std::random_device{}()));
+  fs::remove_all(base);
+  const std::string t = table(23);
+  const Outcome plain = run_in(base / "plain", 1, t);
+  ASSERT_EQ(plain.status, 0);
+  for (const int workers : {1, 2, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    std::atomic<int> made{0};
+    std::vector<std::string> seen;
+    run_data.phase2.analysed = [&made](const Design& d, VariableResult& v) {
+      ++made;
+      v.detail.later_lines += "made from " + std::to_string(d.x(1, 1, 1));
+    };
+    run_data.phase2.hook = [&seen](const Design& d, VariableResult& v) {
+      seen.push_back(v.detail.later_lines == "made from " + std::to_string(d.x(1, 1, 1)) ? "ok" : v.detail.later_lines);
+      v.detail.later_lines.clear();
+    };
+    const Outcome o = run_in(base / ("analysed-" + std::to_string(workers)), workers, t);
+    run_data.phase2.analysed = nullptr;
+    run_data.phase2.hook = nullptr;
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(made.load(), 23);
+    EXPECT_EQ(seen, std::vector<std::string>(23, "ok"));
+    EXPECT_EQ(o.files, plain.files);
   }
   fs::remove_all(base);
 }

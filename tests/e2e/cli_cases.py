@@ -594,6 +594,55 @@ def run_order(program, work):
     return diffs
 
 
+def outliers_by_threads(program, work):
+    """A table whose first variables each have many outliers (more than the
+    records keep whole) and whose later ones have none to speak of, wide
+    enough that the later variables are analysed in the work space the
+    first ones had: on 1, 3 and 9 threads, every variable's outliers in
+    summary.json are its own (check_summary), and the three runs write the
+    same summary files but for the time."""
+    rnd = random.Random(11)
+    folder = os.path.join(work, 'threads')
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    names = ['V%d' % v for v in range(1, 45)]
+    lines = [','.join(names + ['Site'])]
+    for s in range(1, 61):
+        centre = [rnd.lognormvariate(3, 0.5) for _ in names]
+        for a in range(4):
+            vals = []
+            for v, c in enumerate(centre):
+                x = c * (1 + rnd.gauss(0, 0.1)) * (1 + rnd.gauss(0, 0.01))
+                if v < 8 and a == 1 and s % 3 == 0:
+                    x *= 6  # an analysis far from its pair's other one
+                vals.append('%.6g' % x)
+            lines.append(','.join(vals + ['S%d' % s]))
+    with open(os.path.join(folder, 'wide.csv'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    diffs = []
+    texts = {}
+    for threads in (1, 3, 9):
+        out = 'out%d' % threads
+        c = run(program + ['-q', '--threads', str(threads), '-o', out, 'wide.csv'], folder)
+        if c.returncode != 0:
+            diffs.append('%d threads: status %d, %r' % (threads, c.returncode, c.stderr[:300]))
+            continue
+        try:
+            diffs += ['%d threads: %s' % (threads, d) for d in check_summary(os.path.join(folder, out))]
+            data = json.loads(read(os.path.join(folder, out, 'summary.json')).decode('utf-8'))
+        except ValueError as e:
+            diffs.append('%d threads: summary.json is no JSON: %s' % (threads, e))
+            continue
+        many = [len(v['outliers'] or []) for v in data['variables'][:8]]
+        if min(many) <= 8:
+            diffs.append('%d threads: the first variables list %s outliers, not more than 8 each' % (threads, many))
+        texts[threads] = [re.sub(rb'\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ', b'TIME', read(os.path.join(folder, out, f)))
+                          for f in ('summary.csv', 'summary.json', 'report.html')]
+    if len(set(tuple(t) for t in texts.values())) > 1:
+        diffs.append('the summary files differ between %s threads' % sorted(texts))
+    return diffs
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--corpus')
@@ -617,6 +666,7 @@ def main():
         outcomes.append(('several tables', several_tables(program, e2e, work)))
         outcomes.append(('one data set in every layout', layouts(program, work)))
         outcomes.append(('rows in run order', run_order(program, work)))
+        outcomes.append(('outliers on 1, 3 and 9 threads', outliers_by_threads(program, work)))
         outcomes += generated(program, work, args.generated, 20261216)
     finally:
         shutil.rmtree(work, ignore_errors=True)
