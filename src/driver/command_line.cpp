@@ -177,12 +177,13 @@ RunEnd analyse_one(Run& r, const Options& o, const std::string& table,
   // too (kept: true); the design loop's records are made so here.
   bool spilling = false;
   std::vector<std::size_t> spilled;
+  std::vector<std::string> site_json;  // the table's site names as summary.json writes them
   auto keep = [&](VariableResult& v, bool kept) {
     RobustDetail& x = v.detail;
     if (!kept) keep_for_summary(v, o.report);
     if (!spilling) return;
     std::string made;
-    if (!kept) short_outlier_lines(x, r.table_read.sites, made);
+    if (!kept) short_outlier_lines(x, site_json, made);
     const std::string& lines = kept ? x.later_lines : made;
     put(r.summary_out, lines.data(), lines.size());
     spilled.push_back(lines.size());
@@ -197,11 +198,11 @@ RunEnd analyse_one(Run& r, const Options& o, const std::string& table,
     }
   };
   // Beside the analyses, on the workers: the design and the record alone,
-  // and the table's site names, which stay as they are.
-  r.phase2.analysed = [&o, &r](const Design& d, VariableResult& v) {
+  // and the site names' texts, which stay as they are.
+  r.phase2.analysed = [&o, &site_json](const Design& d, VariableResult& v) {
     v.too_small = squares_underflow(d);
     keep_for_summary(v, o.report);
-    if (o.report) short_outlier_lines(v.detail, r.table_read.sites, v.detail.later_lines);
+    if (o.report) short_outlier_lines(v.detail, site_json, v.detail.later_lines);
   };
   r.phase2.hook = [&](const Design& d, VariableResult& v) {
     v.files = own_files(r.stems[summary.results.size()]);
@@ -363,6 +364,7 @@ RunEnd analyse_one(Run& r, const Options& o, const std::string& table,
       if (!make_folder(folder_of_spill)) fail(IoError::make_folder_failed, folder_of_spill);
       open_out(r.summary_out, spill_name);
       spilling = true;
+      site_json = site_texts(read.sites);
     }
     r.analytical_sd.clear();
     for (const std::string& name : read.names) r.analytical_sd.push_back(analytical_sd_of(o, name));

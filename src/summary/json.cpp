@@ -84,12 +84,12 @@ constexpr std::string_view dumped_mark = "\"\\u0001\"";
 
 // One outlier as a compact object, at the start of its line.
 void outlier_line(std::string& out, int level, int site, int sample, int value_count, const float* values,
-                  float size, const std::vector<std::string>& ids) {
+                  float size, const std::vector<std::string>& texts) {
   out.append("{\"level\":\"").append(robust_level_names[level]).append("\",\"site\":");
   append_integer(out, site);
-  if (site >= 1 && static_cast<std::size_t>(site) <= ids.size()) {
+  if (site >= 1 && static_cast<std::size_t>(site) <= texts.size()) {
     out += ",\"site_id\":";
-    out += Json(utf8_clean(ids[static_cast<std::size_t>(site - 1)])).dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += texts[static_cast<std::size_t>(site - 1)];
   }
   if (level == 0) {
     out += ",\"sample\":";
@@ -108,12 +108,12 @@ void outlier_line(std::string& out, int level, int site, int sample, int value_c
 // The lines of a variable's outliers kept short, as summary.json holds
 // them (before the variable's indent): each at `pad`, the last ended by
 // "\n", every other by ",\n".
-void short_lines(std::string& out, const std::vector<ShortOutlier>& outliers, const std::vector<std::string>& ids,
+void short_lines(std::string& out, const std::vector<ShortOutlier>& outliers, const std::vector<std::string>& texts,
                  const std::string& pad) {
   for (std::size_t n = 0; n < outliers.size(); ++n) {
     const ShortOutlier& o = outliers[n];
     out.append(pad);
-    outlier_line(out, o.level, o.site, sample_of(o), value_count_of(o), o.values, o.size, ids);
+    outlier_line(out, o.level, o.site, sample_of(o), value_count_of(o), o.values, o.size, texts);
     out += n + 1 < outliers.size() ? ",\n" : "\n";
   }
 }
@@ -144,7 +144,7 @@ class Indented {
 // A variable's text at the depth of the "variables" array, with its
 // outliers' lines in place, into `out`: one variable's text at a time, and
 // the outliers kept elsewhere from `elsewhere`.
-void put_variable(const TextSink& out, const Json& j, const RobustDetail& detail, const std::vector<std::string>& ids,
+void put_variable(const TextSink& out, const Json& j, const RobustDetail& detail, const std::vector<std::string>& texts,
                   const std::function<void(const TextSink&)>& elsewhere) {
   const std::string text = j.dump(2, ' ', false, Json::error_handler_t::replace);
   Indented to(out);
@@ -162,11 +162,11 @@ void put_variable(const TextSink& out, const Json& j, const RobustDetail& detail
   for (std::size_t n = 0; n < detail.outliers.size(); ++n) {
     const Outlier& o = detail.outliers[n];
     lines.append(pad);
-    outlier_line(lines, o.level, o.site, o.sample, o.value_count, o.values, static_cast<float>(o.size), ids);
+    outlier_line(lines, o.level, o.site, o.sample, o.value_count, o.values, static_cast<float>(o.size), texts);
     lines += n + 1 < detail.outliers.size() || more ? ",\n" : "\n";
   }
   std::string later;
-  short_lines(later, detail.later_outliers, ids, pad);
+  short_lines(later, detail.later_outliers, texts, pad);
   if (!later.empty() && elsewhere && detail.outliers_left_out > 0) later.replace(later.size() - 1, 1, ",\n");
   to(lines);
   to(later);
@@ -301,10 +301,11 @@ void summary_json(const TableSummary& s, const TextSink& out) {
   const std::size_t at = head.rfind("[]");
   out(std::string_view(head).substr(0, at));
   out("[\n");
+  const std::vector<std::string> texts = site_texts(s.sites);
   for (std::size_t i = 0; i < s.results.size(); ++i) {
     std::function<void(const TextSink&)> elsewhere;
     if (s.outliers_elsewhere) elsewhere = [&s, i](const TextSink& to) { s.outliers_elsewhere(i, to); };
-    put_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, s.sites,
+    put_variable(out, variable(variable_name(s, i), s.results[i], s.fit_share), s.results[i].detail, texts,
                  elsewhere);
     out(i + 1 < s.results.size() ? ",\n" : "\n");
   }
@@ -312,8 +313,16 @@ void summary_json(const TableSummary& s, const TextSink& out) {
   out(std::string_view(head).substr(at + 2));
 }
 
-void short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids, std::string& out) {
-  short_lines(out, detail.later_outliers, ids, std::string(outliers_indent + 2, ' '));
+std::vector<std::string> site_texts(const std::vector<std::string>& ids) {
+  std::vector<std::string> texts;
+  texts.reserve(ids.size());
+  for (const std::string& id : ids)
+    texts.push_back(Json(utf8_clean(id)).dump(-1, ' ', false, Json::error_handler_t::replace));
+  return texts;
+}
+
+void short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& site_texts, std::string& out) {
+  short_lines(out, detail.later_outliers, site_texts, std::string(outliers_indent + 2, ' '));
 }
 
 std::string summary_json(const TableSummary& s) {

@@ -111,11 +111,15 @@ constexpr std::size_t whole_outliers = 8;
 // The files and the console then show what the whole record gives.
 void keep_for_summary(VariableResult& v, bool files);
 
+// Each site's name as summary.json writes it: a JSON string of the name
+// made valid UTF-8.
+std::vector<std::string> site_texts(const std::vector<std::string>& ids);
+
 // The lines of summary.json that list a variable's outliers kept short
 // (later_outliers), as the file holds them but for the variable's indent,
-// appended to `out`: for a run to keep elsewhere
-// (TableSummary::outliers_elsewhere).
-void short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& ids, std::string& out);
+// appended to `out`, the sites named by `site_texts` (of the table's site
+// names): for a run to keep elsewhere (TableSummary::outliers_elsewhere).
+void short_outlier_lines(const RobustDetail& detail, const std::vector<std::string>& site_texts, std::string& out);
 
 // What the picture of a large table's sites takes of its centres and of the
 // outliers drawn (the first of `outliers`).
