@@ -229,6 +229,11 @@ inline void put(TextOut& out, char ch) {
   if (out.used == out_buffer_size) put(out, &ch, 1);
   else out.buf[out.used++] = ch;
 }
+// Writes n bytes as put does, the file getting the same bytes; where they
+// do not fit the buffer's room, the buffered bytes are written and then
+// these straight from `text`, not copied a buffer at a time: for many
+// whole lines formatted at once (their line ends included).
+void put_through(TextOut& out, const char* text, std::size_t n);
 // Ends the current line with CR LF.
 void end_line(TextOut& out);
 // Writes the buffered bytes to the file.

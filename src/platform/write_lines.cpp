@@ -87,10 +87,25 @@ void end_line(TextOut& out) {
   if (out.console) flush(out);
 }
 
-// Writes the buffered bytes; the first write of a file cuts it first, so
-// that it holds exactly the lines written since its open. Returns false when
-// the file does not take them.
-bool write_buffer(TextOut& out) {
+namespace {
+
+// Writes n bytes from p, as many calls as the system needs; false when the
+// file does not take them.
+bool write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const long got = sys_write(fd, p, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Writes the buffered bytes, then n bytes from `more`; the first write of a
+// file cuts it first, so that it holds exactly the lines written since its
+// open. Returns false when the file does not take them.
+bool write_out(TextOut& out, const char* more = nullptr, std::size_t n = 0) {
   if (out.fd < 0) {
     out.used = 0;  // a discarding TextOut, or a file that failed: the bytes go nowhere
     return true;
@@ -100,26 +115,34 @@ bool write_buffer(TextOut& out) {
     out.cut = true;
     if (!out.console && (sys_truncate(out.fd) != 0 || sys_seek0(out.fd) != 0)) return false;
   }
-  const char* p = out.buf;
-  std::size_t left = static_cast<std::size_t>(out.used);
+  const std::size_t buffered = static_cast<std::size_t>(out.used);
   out.used = 0;
-  while (left > 0) {
-    const long got = sys_write(out.fd, p, left);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    left -= static_cast<std::size_t>(got);
+  return write_all(out.fd, out.buf, buffered) && write_all(out.fd, more, n);
+}
+
+void fail_to_write(TextOut& out) {
+  const int err = errno;
+  out.fd = -1;  // no second attempt while the run ends
+  fail_because(IoError::write_failed, shown_path(name_of(out)), err);
+}
+
+}  // namespace
+
+bool write_buffer(TextOut& out) { return write_out(out); }
+
+void put_through(TextOut& out, const char* text, std::size_t n) {
+  if (n <= static_cast<std::size_t>(out_buffer_size - out.used)) {
+    put(out, text, n);
+    return;
   }
-  return true;
+  out.written = true;
+  errno = 0;
+  if (!write_out(out, text, n)) fail_to_write(out);
 }
 
 void flush(TextOut& out) {
   errno = 0;
-  if (!write_buffer(out)) {
-    const int err = errno;
-    out.fd = -1;  // no second attempt while the run ends
-    fail_because(IoError::write_failed, shown_path(name_of(out)), err);
-  }
+  if (!write_out(out)) fail_to_write(out);
 }
 
 }  // namespace velmaro

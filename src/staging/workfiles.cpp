@@ -197,13 +197,12 @@ void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample,
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
     put_line(anov, name);
     put_line(anovln, name);
-    // 2. One line of the four values a site, to both files in turn.
-    for (int i = 1; i <= nsample; ++i) {
-      put(anov, write_buffer[now].values[i - 1], value_line_width);
-      end_line(anov);
-      put(anovln, write_buffer[now].logs[i - 1], value_line_width);
-      end_line(anovln);
-    }
+    // 2. One line of the four values a site, each with its line end: the
+    //    variable's lines to one file, then to the other, straight from
+    //    where they were formatted.
+    const std::size_t lines = static_cast<std::size_t>(nsample) * written_line_width;
+    put_through(anov, write_buffer[now].values[0], lines);
+    put_through(anovln, write_buffer[now].logs[0], lines);
     if (j < ncol) format_claimed(j + 1, write_buffer[1 - now]);
     formatter.wait();
   }

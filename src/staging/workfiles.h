@@ -133,7 +133,7 @@ struct ValueLines {
 };
 
 // Writes every variable's name line and value lines to the two open work
-// files, in lockstep, the workers of `pool` formatting them ahead in
+// files, in lockstep by variable, the workers of `pool` formatting them ahead in
 // `value_lines`, whose memory goes back to the system at the end, and
 // taking each block's digest into `digests`.
 void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample, int ncol, const char* af,

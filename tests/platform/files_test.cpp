@@ -15,6 +15,11 @@
 
 #include "platform/fail.h"
 
+#if defined(__linux__)
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace velmaro {
 namespace {
 
@@ -471,6 +476,64 @@ TEST_F(FilesTest, LinesEndWithCrLfAndLongOutputIsKept) {
   ASSERT_EQ(written.size(), 200u * 1002u);
   EXPECT_EQ(written.substr(1000, 2), "\r\n");
   EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+}
+
+// put_through gives a file the bytes put gives it, whether they fit the
+// buffer's room (buffered) or not (written after the buffered bytes,
+// straight from the caller's text), over an earlier file's content, with
+// lines before and after; and a file that does not take them ends the run.
+TEST_F(FilesTest, PutThroughWritesWhatPutWrites) {
+  struct Case {
+    std::size_t before;  // bytes put first
+    std::size_t block;   // bytes put through
+  };
+  const std::size_t room = out_buffer_size;
+  const Case cases[] = {{0, 0},          {0, 10},           {0, room},       {0, room + 1},
+                        {room - 6, 6},   {room - 6, 7},     {1000, 200000},  {room, 1},
+                        {3 * room, room}, {5, 3 * room + 17}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " before, " << c.block << " through");
+    write("through.txt", std::string(500000, 'o'));
+    std::string want;
+    for (std::size_t k = 0; k < c.before; ++k) want += static_cast<char>('a' + k % 26);
+    std::string block;
+    for (std::size_t k = 0; k < c.block; ++k) block += static_cast<char>('0' + k % 10);
+    static TextOut out;
+    open_out(out, "through.txt");
+    put(out, want.data(), want.size());
+    put_through(out, block.data(), block.size());
+    put(out, "after", 5);
+    end_line(out);
+    close_out(out);
+    EXPECT_EQ(content("through.txt"), want + block + "after\r\n");
+  }
+#if defined(__linux__)
+  // A file held at 100000 bytes (the limit of the files a process may
+  // write): the write beyond it fails, the run ends, and the bytes before
+  // the limit stay.
+  struct rlimit was {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  void (*const signal_was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit held = was;
+  held.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &held), 0);
+  static TextOut out;
+  std::string message;
+  const std::string big(3 * room, 'x');
+  const int status = end_status(
+      [&] {
+        open_out(out, "held.txt");
+        put(out, "first", 5);
+        put_through(out, big.data(), big.size());
+      },
+      &message);
+  setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, signal_was);
+  close_all();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(message.find("held.txt"), std::string::npos) << message;
+  EXPECT_EQ(content("held.txt"), "first" + big.substr(0, 100000 - 5));
+#endif
 }
 
 // Sixteen files may be open for reading and sixteen for writing at once. A
