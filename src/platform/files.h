@@ -234,6 +234,13 @@ inline void put(TextOut& out, char ch) {
 // these straight from `text`, not copied a buffer at a time: for many
 // whole lines formatted at once (their line ends included).
 void put_through(TextOut& out, const char* text, std::size_t n);
+// The same on a thread that may not end the run (a worker of a pool): a
+// file that does not take the bytes takes nothing more, and the system's
+// error number is returned for write_failed to end the run with on the
+// thread that may; 0 when it took them.
+int put_through_quietly(TextOut& out, const char* text, std::size_t n);
+// Ends the run as a write to `out` that failed with error number err does.
+[[noreturn]] void write_failed(TextOut& out, int err);
 // Ends the current line with CR LF.
 void end_line(TextOut& out);
 // Writes the buffered bytes to the file.

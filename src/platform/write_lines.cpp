@@ -120,29 +120,34 @@ bool write_out(TextOut& out, const char* more = nullptr, std::size_t n = 0) {
   return write_all(out.fd, out.buf, buffered) && write_all(out.fd, more, n);
 }
 
-void fail_to_write(TextOut& out) {
-  const int err = errno;
+}  // namespace
+
+void write_failed(TextOut& out, int err) {
   out.fd = -1;  // no second attempt while the run ends
   fail_because(IoError::write_failed, shown_path(name_of(out)), err);
 }
 
-}  // namespace
-
 bool write_buffer(TextOut& out) { return write_out(out); }
 
-void put_through(TextOut& out, const char* text, std::size_t n) {
+int put_through_quietly(TextOut& out, const char* text, std::size_t n) {
   if (n <= static_cast<std::size_t>(out_buffer_size - out.used)) {
     put(out, text, n);
-    return;
+    return 0;
   }
   out.written = true;
   errno = 0;
-  if (!write_out(out, text, n)) fail_to_write(out);
+  if (write_out(out, text, n)) return 0;
+  out.fd = -1;  // the bytes from now on go nowhere
+  return errno;
+}
+
+void put_through(TextOut& out, const char* text, std::size_t n) {
+  if (const int err = put_through_quietly(out, text, n); err != 0) write_failed(out, err);
 }
 
 void flush(TextOut& out) {
   errno = 0;
-  if (!write_out(out)) fail_to_write(out);
+  if (!write_out(out)) write_failed(out, errno);
 }
 
 }  // namespace velmaro

@@ -197,14 +197,28 @@ void printe(const MeasurementTable& a, const MeasurementTable& aln, int nsample,
     const std::string_view name = raw_name(af, ikoma, j).substr(0, name_length);
     put_line(anov, name);
     put_line(anovln, name);
-    // 2. One line of the four values a site, each with its line end: the
-    //    variable's lines to one file, then to the other, straight from
-    //    where they were formatted.
+    // 2. One line of the four values a site, each with its line end,
+    //    straight from where they were formatted: the variable's lines to
+    //    this file here and to the other one by a worker at the same time,
+    //    where a worker is left beside the helpers (else to the other one
+    //    after this one: a helper would only be kept from formatting, as
+    //    on two processors, where both are busy anyway). A failed write
+    //    ends the run here, this file's first where both fail; the other
+    //    file may then hold this variable's lines too.
     const std::size_t lines = static_cast<std::size_t>(nsample) * written_line_width;
+    TaskGroup writer(pool);
+    const bool beside = pool.threads() > helpers;
+    int logs_error = 0;
+    if (beside)
+      writer.start([&anovln, &logs_error, write_buffer, now, lines] {
+        logs_error = put_through_quietly(anovln, write_buffer[now].logs[0], lines);
+      });
     put_through(anov, write_buffer[now].values[0], lines);
-    put_through(anovln, write_buffer[now].logs[0], lines);
+    if (!beside) put_through(anovln, write_buffer[now].logs[0], lines);
     if (j < ncol) format_claimed(j + 1, write_buffer[1 - now]);
     formatter.wait();
+    writer.wait();
+    if (logs_error != 0) write_failed(anovln, logs_error);
   }
   // The lines are formatted again for each variable before they are
   // written: their memory goes back to the system for the rest of the run.

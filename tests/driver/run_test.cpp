@@ -22,6 +22,11 @@
 #include "platform/worker.h"
 #include "switches.h"
 
+#if defined(__linux__)
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace velmaro {
 namespace {
 
@@ -36,15 +41,15 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-// Five variables (or `variables`) over 30 sites, with a zero (a logarithm
-// of minus infinity: divide-by-zero) and a value below zero (invalid) in
-// the later variables, so that the flags are raised while the next
-// variable is read ahead.
-std::string table(int variables = 5) {
+// Five variables (or `variables`) over 30 sites (or `sites`), with a zero
+// (a logarithm of minus infinity: divide-by-zero) and a value below zero
+// (invalid) in the later variables, so that the flags are raised while the
+// next variable is read ahead.
+std::string table(int variables = 5, int sites = 30) {
   std::string t = variables == 5 ? "Cu,Pb,Zn,As,Ni," : "";
   for (int v = 0; v < variables && variables != 5; ++v) t += "V" + std::to_string(v + 1) + ",";
   t += "Site,Label\r\n";
-  for (int site = 1; site <= 30; ++site)
+  for (int site = 1; site <= sites; ++site)
     for (int k = 0; k < 4; ++k) {
       for (int v = 0; v < variables; ++v) {
         const int value = 100 * (v + 1) + 7 * site + (k * 13 + site * v) % 11;
@@ -66,8 +71,42 @@ struct Outcome {
   int threads = 0;  // the pool's threads besides the caller's
 };
 
+// The files a process may write held at `file_limit` bytes while the run
+// runs (not 0; where the system has such a limit), a write beyond it
+// failing with EFBIG instead of a signal.
+class FileLimit {
+ public:
+  explicit FileLimit(std::uintmax_t limit) {
+#if defined(__linux__)
+    if (limit == 0 || getrlimit(RLIMIT_FSIZE, &was_) != 0) return;
+    signal_was_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit held = was_;
+    held.rlim_cur = static_cast<rlim_t>(limit);
+    set_ = setrlimit(RLIMIT_FSIZE, &held) == 0;
+#else
+    (void)limit;
+#endif
+  }
+  ~FileLimit() {
+#if defined(__linux__)
+    if (!set_) return;
+    setrlimit(RLIMIT_FSIZE, &was_);
+    std::signal(SIGXFSZ, signal_was_);
+#endif
+  }
+  FileLimit(const FileLimit&) = delete;
+  FileLimit& operator=(const FileLimit&) = delete;
+
+ private:
+#if defined(__linux__)
+  struct rlimit was_ {};
+  void (*signal_was_)(int) = nullptr;
+  bool set_ = false;
+#endif
+};
+
 Outcome run_in(const fs::path& folder, int workers, const std::string& t = table(),
-               bool capture = false) {
+               bool capture = false, std::uintmax_t file_limit = 0) {
   fs::create_directories(folder);
   { std::ofstream(folder / "t.csv", std::ios::binary) << t; }
   const fs::path home = fs::current_path();
@@ -82,7 +121,10 @@ Outcome run_in(const fs::path& folder, int workers, const std::string& t = table
     testing::internal::CaptureStderr();
   }
   fp_clear();
-  o.status = run(run_data);
+  {
+    const FileLimit limit(file_limit);
+    o.status = run(run_data);
+  }
   o.flags = fp_flags();
   if (capture) {
     o.out = testing::internal::GetCapturedStdout();
@@ -121,6 +163,39 @@ TEST(Run, EveryWorkerCountGivesTheBytesAndFlagsOfTheRunInPlace) {
   }
   fs::remove_all(base);
 }
+
+#if defined(__linux__)
+// A work file that takes no more (held at a size the table's own fits in)
+// ends the run with its message and status 1 on every worker count, the
+// values' file written on this thread, the logarithms' beside it where a
+// worker is left for it (8), each variable's lines more than a buffer (1000
+// sites): "ANOV.TXT" reaches the limit first, its error is the run's, and
+// each work file holds the start of its full run's bytes.
+TEST(Run, AWorkFileThatTakesNoMoreEndsTheRunOnEveryWorkerCount) {
+  const fs::path base = fs::temp_directory_path() / ("velmaro-limit-test-" + std::to_string(std::random_device{}()));
+  fs::remove_all(base);
+  const std::string t = table(23, 1000);
+  const Outcome whole = run_in(base / "whole", 1, t);
+  ASSERT_EQ(whole.status, 0);
+  const std::uintmax_t limit = 2 * t.size();
+  ASSERT_GT(whole.files.at("ANOV.TXT").size(), limit);
+  for (const int workers : {1, 2, 8}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    const Outcome o = run_in(base / ("held-" + std::to_string(workers)), workers, t, true, limit);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("Error: cannot write file \"ANOV.TXT\""), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("larger than allowed"), std::string::npos) << o.err;
+    for (const char* name : {"ANOV.TXT", "ANOVLN.TXT"}) {
+      const std::string& got = o.files.at(name);
+      EXPECT_LE(got.size(), limit) << name;
+      EXPECT_EQ(got, whole.files.at(name).substr(0, got.size())) << name;
+    }
+    EXPECT_EQ(o.files.at("ANOV.TXT").size(), limit);
+    EXPECT_EQ(o.files.count("resultsX.txt"), 0u);
+  }
+  fs::remove_all(base);
+}
+#endif
 
 // The table's lines with one replaced: data line d (from 1) becomes `text`.
 std::string table_with(int d, const std::string& text, const std::string& t = table()) {

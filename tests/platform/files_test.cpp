@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -527,12 +528,27 @@ TEST_F(FilesTest, PutThroughWritesWhatPutWrites) {
         put_through(out, big.data(), big.size());
       },
       &message);
+  // On a thread that may not end the run: the error number, and the file
+  // takes nothing more, without a second failure.
+  static TextOut quiet;
+  int err = 0;
+  const int quiet_status = end_status([&] {
+    open_out(quiet, "quiet.txt");
+    put(quiet, "first", 5);
+    err = put_through_quietly(quiet, big.data(), big.size());
+    put(quiet, "more", 4);
+    end_line(quiet);
+    close_out(quiet);
+  });
   setrlimit(RLIMIT_FSIZE, &was);
   std::signal(SIGXFSZ, signal_was);
   close_all();
   EXPECT_EQ(status, 1);
   EXPECT_NE(message.find("held.txt"), std::string::npos) << message;
   EXPECT_EQ(content("held.txt"), "first" + big.substr(0, 100000 - 5));
+  EXPECT_EQ(quiet_status, -1);
+  EXPECT_EQ(err, EFBIG);
+  EXPECT_EQ(content("quiet.txt"), "first" + big.substr(0, 100000 - 5));
 #endif
 }
 
