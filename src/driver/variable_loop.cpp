@@ -41,22 +41,56 @@ struct Loop {
   // them stops; the variables after a stop are never reached. Reading has no
   // other effect: a stop is reported when the run reaches its step.
   bool reading = true;
+  // With a worker to spare and the first phase's digests, each file's part
+  // of the group is read at once: the values' here, the logarithms' by the
+  // worker; joined, they stop where reading them in turn would.
+  bool in_parts = false;
   void read(int g) {
     VariableGroup& s = slot(g);
     s.count = count(g);
     s.analysed = 0;
+    if (in_parts && reading) read_parts(g);
     for (int k = 0; k < s.count && reading; ++k) {
-      const Design& before =
-          k > 0 ? s.design[k - 1] : g > 0 ? slot(g - 1).design[group_size - 1] : p.before_first;
-      Written w = p.written;
-      w.column = g * group_size + k + 1;
-      load_variable(p.anov, p.anovln, before, s.design[k], s.loaded[k], w);
+      if (!in_parts) load_variable(p.anov, p.anovln, before(g, k), s.design[k], s.loaded[k], written(g, k));
       reading = s.loaded[k].stop == Loaded::Stop::none;
       if (reading) {
         s.analysed = k + 1;
         if (classical_in_reading) classical(s, k);
       }
     }
+  }
+
+  // What variable k of group g keeps from the variable before it, and how
+  // its lines were written.
+  const Design& before(int g, int k) {
+    return k > 0 ? slot(g).design[k - 1] : g > 0 ? slot(g - 1).design[group_size - 1] : p.before_first;
+  }
+  Written written(int g, int k) const {
+    Written w = p.written;
+    w.column = g * group_size + k + 1;
+    return w;
+  }
+
+  // Group g's variables into their slot's loaded records, each file's part
+  // up to its first stop.
+  void read_parts(int g) {
+    VariableGroup& s = slot(g);
+    LoadedPart values[group_size];
+    LoadedPart logs[group_size];
+    TaskGroup reader(pool);
+    reader.start([this, g, &s, &logs] {
+      for (int k = 0; k < s.count; ++k) {
+        load_part(p.anovln, true, before(g, k), s.design[k], nullptr, logs[k], written(g, k), nullptr);
+        if (logs[k].stop != Loaded::Stop::none) break;
+      }
+    });
+    for (int k = 0; k < s.count; ++k) {
+      load_part(p.anov, false, before(g, k), s.design[k], s.loaded[k].field, values[k], written(g, k),
+                s.loaded[k].block);
+      if (values[k].stop != Loaded::Stop::none) break;
+    }
+    reader.wait();
+    for (int k = 0; k < s.count; ++k) join_parts(values[k], logs[k], p.anov, p.anovln, s.loaded[k]);
   }
 
   // The classical analysis of a variable into its record. With one
@@ -207,8 +241,9 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   static_assert(group_slots == 5, "a task group for each slot");
   TaskGroup prepared[group_slots] = {TaskGroup(pool), TaskGroup(pool), TaskGroup(pool), TaskGroup(pool),
                                      TaskGroup(pool)};
-  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), prepared, true, true};
+  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), prepared};
   loop.classical_in_reading = loop.analysts == 1;
+  loop.in_parts = p.written.digests != nullptr && pool.threads() > loop.analysts;
   const int groups = (ncol + group_size - 1) / group_size;
   const int lag = loop.analysts;
   // Declared after the loop: waited for before it goes, however the run

@@ -156,4 +156,46 @@ void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d
   l.stop = Loaded::Stop::none;
 }
 
+void load_part(TextIn& in, bool logs, const Design& before, Design& d, char* field, LoadedPart& part,
+               const Written& written, char* block) {
+  part.stop = Loaded::Stop::name;
+  char skipped;
+  if (!(logs ? read_text(in, &skipped, 1) : read_text(in, field, field_length))) return;
+  part.stop = Loaded::Stop::values;
+  part.result = ReadResult{};
+  const int j = written.column;
+  const MeasurementTable* const table = logs ? written.logs : written.values;
+  const BlockDigests* const digests =
+      written.digests == nullptr ? nullptr : logs ? &written.digests->logs[j] : &written.digests->values[j];
+  for (int first = 1; first <= d.nlabs(); first += site_block) {
+    const int last = std::min(first + site_block - 1, d.nlabs());
+    Block state = Block::read;
+    if (table != nullptr) state = check_block(in, *table, digests, j, first, last, d, logs, block);
+    if (state == Block::taken) continue;
+    for (int i = first; i <= last; ++i) {
+      part.result = load_line(in, state, table, j, i, logs ? before.site_ln(i) : before.site(i),
+                              logs ? d.site_ln(i) : d.site(i));
+      if (part.result.status != ReadStatus::ok) {
+        part.site = i;
+        return;
+      }
+    }
+  }
+  part.stop = Loaded::Stop::none;
+}
+
+void join_parts(const LoadedPart& values, const LoadedPart& logs, const TextIn& anov, const TextIn& anovln,
+                Loaded& l) {
+  // Where each part stopped in load_variable's order: the name lines come
+  // before every site's line (site 0), and at one site the values' file
+  // comes first.
+  const auto at = [](const LoadedPart& p) { return p.stop == Loaded::Stop::name ? 0 : p.site; };
+  const bool logs_first =
+      logs.stop != Loaded::Stop::none && (values.stop == Loaded::Stop::none || at(logs) < at(values));
+  const LoadedPart& first = logs_first ? logs : values;
+  l.stop = first.stop;
+  l.file = logs_first || first.stop == Loaded::Stop::none ? &anovln : &anov;
+  l.result = first.stop == Loaded::Stop::values ? first.result : ReadResult{};
+}
+
 }  // namespace velmaro

@@ -54,4 +54,29 @@ void shape_design(Design& d, int nsample);
 void load_variable(TextIn& anov, TextIn& anovln, const Design& before, Design& d, Loaded& l,
                    const Written& written = {});
 
+// One work file's part of a variable, as load_variable reads it from that
+// file, on its own: the two parts can be read at once, each on a thread of
+// its own (reading never ends the run), and joined into what load_variable
+// gives.
+struct LoadedPart {
+  Loaded::Stop stop = Loaded::Stop::none;
+  int site = 0;       // a values stop: the site whose line it met, from 1
+  ReadResult result;  // how that read stopped
+};
+
+// Reads the name line (from "ANOV.TXT" into `field`; from "ANOVLN.TXT",
+// `logs`, only passed over), then the variable's line of each site into d's
+// values (`logs`: its logarithms), where load_variable would read them in
+// this file, up to where it would stop here. `block` is work space as
+// Loaded::block, needed only without digests.
+void load_part(TextIn& in, bool logs, const Design& before, Design& d, char* field, LoadedPart& part,
+               const Written& written, char* block);
+
+// The loading of a variable from its two parts, as load_variable gives it:
+// the stop that comes first in its order (the name lines, then site by
+// site, the values' line before the logarithms'), or none. After a stop
+// only the stop counts: the run ends there.
+void join_parts(const LoadedPart& values, const LoadedPart& logs, const TextIn& anov, const TextIn& anovln,
+                Loaded& l);
+
 }  // namespace velmaro

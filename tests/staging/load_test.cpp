@@ -46,24 +46,37 @@ struct Outcome {
   unsigned flags = 0;
 };
 
+// Loads one variable from the two texts: with load_variable, or (split)
+// each file's part on its own, the logarithms' first, then joined.
 void load(int sites, const std::string& anov_text, const std::string& anovln_text,
-          const Written& written, Outcome& o) {
+          const Written& written, Outcome& o, bool split = false) {
   static TextIn anov, anovln;
   static Design before;
+  static char block[site_block * written_line_width];
   clear_design(before, sites);
   for (int i = 1; i <= sites; ++i) before.x(i, 1, 2) = before.ln(i, 2, 1) = 7.0f;
   clear_design(o.d, sites);
   open_memory(anov, "ANOV.TXT", anov_text.data(), anov_text.size());
   open_memory(anovln, "ANOVLN.TXT", anovln_text.data(), anovln_text.size());
   fp_clear();
-  load_variable(anov, anovln, before, o.d, o.l, written);
+  if (split) {
+    LoadedPart values, logs;
+    load_part(anovln, true, before, o.d, nullptr, logs, written, block);
+    load_part(anov, false, before, o.d, o.l.field, values, written, o.l.block);
+    join_parts(values, logs, anov, anovln, o.l);
+  } else {
+    load_variable(anov, anovln, before, o.d, o.l, written);
+  }
   o.flags = fp_flags();
   o.lines[0] = anov.line;
   o.lines[1] = anovln.line;
   fp_clear();
 }
 
-void expect_same(int sites, const Outcome& a, const Outcome& b) {
+// With `stop_flags` false, the flags only where the load did not stop:
+// each part of a split load reads its file up to its own stop (after a stop
+// the run ends with an error, and no flag is shown).
+void expect_same(int sites, const Outcome& a, const Outcome& b, bool stop_flags = true) {
   EXPECT_EQ(a.l.stop, b.l.stop);
   EXPECT_EQ(a.l.file == nullptr ? "" : name_of(*a.l.file), b.l.file == nullptr ? "" : name_of(*b.l.file));
   // How the read stopped, where it did (the message of the stop).
@@ -74,7 +87,9 @@ void expect_same(int sites, const Outcome& a, const Outcome& b) {
     EXPECT_EQ(std::string(a.l.result.text, static_cast<std::size_t>(a.l.result.text_len)),
               std::string(b.l.result.text, static_cast<std::size_t>(b.l.result.text_len)));
   }
-  EXPECT_EQ(a.flags, b.flags);
+  if (stop_flags || a.l.stop == Loaded::Stop::none) {
+    EXPECT_EQ(a.flags, b.flags);
+  }
   // After a stop the run ends with its message: nothing else of the load is
   // used.
   if (a.l.stop != Loaded::Stop::none) return;
@@ -168,6 +183,32 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
       {"many sites, the values end in the second block", &many,
        [&](std::string& a, std::string&) { a.resize(line_of_site(800) + 30); }},
       {"many sites, some values not plain", &many_special, [](std::string&, std::string&) {}},
+      // Stops in both files: the first in the order of the reading counts.
+      {"many sites, a bad number in both files at one site", &many,
+       [&](std::string& a, std::string& l) {
+         a[line_of_site(900) + 40] = 'x';
+         l[line_of_site(900) + 10] = 'x';
+       }},
+      {"many sites, a bad number in the logarithms a site before one in the values", &many,
+       [&](std::string& a, std::string& l) {
+         a[line_of_site(901) + 10] = 'x';
+         l[line_of_site(900) + 60] = 'x';
+       }},
+      {"many sites, a bad number in the values a site before the logarithms end", &many,
+       [&](std::string& a, std::string& l) {
+         a[line_of_site(300) + 10] = 'x';
+         l.resize(line_of_site(301) + 20);
+       }},
+      {"no name line in the logarithms, the values end early", &plain,
+       [](std::string& a, std::string& l) {
+         a.resize(a.rfind("\r\n", a.size() - 3));
+         l.clear();
+       }},
+      {"no name line in either file", &plain,
+       [](std::string& a, std::string& l) {
+         a.clear();
+         l.clear();
+       }},
       {"many sites, some values not plain, a digit changed in a block with one", &many_special,
        [&](std::string&, std::string& l) {
          l[line_of_site(650) + 10] = l[line_of_site(650) + 10] == '1' ? '2' : '1';
@@ -176,7 +217,7 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
        [&](std::string&, std::string& l) { l.resize(line_of_site(1201) + 5); }},
   };
   static MeasurementTable values, logs;
-  static Outcome taken, digested, read;
+  static Outcome taken, digested, read, split_digested, split_taken, split_read;
   static WrittenDigests digests;
   static char text[nd * written_line_width];
   for (const Case& c : cases) {
@@ -196,6 +237,9 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
     load(sites, anov, anovln, {&values, &logs, 2}, taken);
     load(sites, anov, anovln, {&values, &logs, 2, &digests}, digested);
     load(sites, anov, anovln, {}, read);
+    load(sites, anov, anovln, {&values, &logs, 2, &digests}, split_digested, true);
+    load(sites, anov, anovln, {&values, &logs, 2}, split_taken, true);
+    load(sites, anov, anovln, {}, split_read, true);
     {
       SCOPED_TRACE("formatted again and compared");
       expect_same(sites, taken, read);
@@ -203,6 +247,13 @@ TEST(LoadVariable, LinesTakenAsWrittenReadTheSameAsReadLines) {
     {
       SCOPED_TRACE("known by the blocks' digests");
       expect_same(sites, digested, read);
+    }
+    // Each file's part on its own, joined, in the three ways.
+    for (const Outcome* split : {&split_digested, &split_taken, &split_read}) {
+      SCOPED_TRACE(split == &split_digested ? "in parts, by the digests"
+                   : split == &split_taken  ? "in parts, formatted again"
+                                            : "in parts, read");
+      expect_same(sites, *split, read, false);
     }
   }
 }
