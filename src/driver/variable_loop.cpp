@@ -32,7 +32,7 @@ struct Loop {
   int analysts;
 
   VariableGroup& slot(int g) { return p.group[g % (analysts + 1)]; }
-  TaskGroup* prepared;  // a slot's analysed tasks, one group a slot
+  TaskGroup* prepared = nullptr;  // a slot's analysed tasks, one group a slot
   TaskGroup& prepared_of(int g) { return prepared[g % (analysts + 1)]; }
   AnalysisWork& work(int g) { return p.analysis[g % analysts]; }
   int count(int g) const { return std::min(group_size, ncol - g * group_size); }
@@ -236,18 +236,17 @@ void variable_loop(Phase2& p, WorkerPool& pool, int nsample, int ncol, float cf,
   // after it are read, and written once the analyses of the `analysts`
   // groups before it are under way: its slot then takes the next group
   // read.
-  // Each slot's analysed tasks, waited for before it goes, however the run
-  // ends.
-  static_assert(group_slots == 5, "a task group for each slot");
-  TaskGroup prepared[group_slots] = {TaskGroup(pool), TaskGroup(pool), TaskGroup(pool), TaskGroup(pool),
-                                     TaskGroup(pool)};
-  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts), prepared};
+  Loop loop{p, pool, nsample, ncol, cf, cl, analysts_for(pool.workers(), p.most_analysts)};
   loop.classical_in_reading = loop.analysts == 1;
   loop.in_parts = p.written.digests != nullptr && pool.threads() > loop.analysts;
   const int groups = (ncol + group_size - 1) / group_size;
   const int lag = loop.analysts;
-  // Declared after the loop: waited for before it goes, however the run
-  // ends.
+  // The loop's tasks, declared after it: waited for before it goes, however
+  // the run ends. Each slot's analysed tasks, then the analysts'.
+  static_assert(group_slots == 5, "a task group for each slot");
+  TaskGroup prepared[group_slots] = {TaskGroup(pool), TaskGroup(pool), TaskGroup(pool), TaskGroup(pool),
+                                     TaskGroup(pool)};
+  loop.prepared = prepared;
   static_assert(max_analysts == 4, "a task group for each analyst");
   TaskGroup analysis[max_analysts] = {TaskGroup(pool), TaskGroup(pool), TaskGroup(pool), TaskGroup(pool)};
   for (int g = 0; g < groups; ++g) {
