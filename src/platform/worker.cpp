@@ -83,8 +83,8 @@ void WorkerPool::stop_threads() {
   {
     const LockGuard hold(lock_);
     quit_ = true;
+    while (!idle_.empty()) take_idle()->wake.notify_one();
   }
-  work_.notify_all();
   for (Thread& t : threads_) t.join();
   threads_.clear();
   const LockGuard hold(lock_);
@@ -130,15 +130,28 @@ void WorkerPool::run_job(Job& job, UniqueLock& hold) {
   finished_.notify_all();
 }
 
+WorkerPool::Idle* WorkerPool::take_idle() {
+  Idle* const w = idle_.back();
+  idle_.pop_back();
+  w->woken = true;
+  return w;
+}
+
 void WorkerPool::serve(int index) {
   this_worker = index;
+  Idle me;
   UniqueLock hold(lock_);
   for (;;) {
-    work_.wait(hold, [this] { return quit_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // quit, and no job left
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    run_job(job, hold);
+    if (!queue_.empty()) {
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      run_job(job, hold);
+      continue;
+    }
+    if (quit_) return;  // and no job left
+    me.woken = false;
+    idle_.push_back(&me);
+    me.wake.wait(hold, [&me] { return me.woken; });
   }
 }
 
@@ -149,12 +162,14 @@ void TaskGroup::start(std::function<void()> task) {
     task();
     return;
   }
+  WorkerPool::Idle* woken = nullptr;
   {
     const LockGuard hold(pool_.lock_);
     ++pending_;
     pool_.queue_.push_back(WorkerPool::Job{this, std::move(task)});
+    if (!pool_.idle_.empty()) woken = pool_.take_idle();
   }
-  pool_.work_.notify_one();
+  if (woken != nullptr) woken->wake.notify_one();
 }
 
 void TaskGroup::wait_quietly() {

@@ -69,7 +69,19 @@ class WorkerPool {
   int asked_ = 1;
   std::vector<Thread> threads_;
   Mutex lock_;
-  Signal work_;      // a job in the queue, or quit
+  // A worker waiting for a job, woken by its own signal. The ones waiting
+  // are kept in the order they began to: a job wakes the one that began
+  // last, so that the jobs go to the threads that ran last (their caches,
+  // and processors not yet gone to sleep), and the others stay asleep.
+  struct Idle {
+    Signal wake;
+    bool woken = false;
+  };
+  // With the lock held: the worker that began to wait last, taken from the
+  // waiting ones and marked woken, to be signalled (after the lock is let
+  // go: it lives until the pool's threads end, which no task outlives).
+  Idle* take_idle();
+  std::vector<Idle*> idle_;
   Signal finished_;  // a job has ended
   std::deque<Job> queue_;
   int running_ = 0;  // jobs taken from the queue and not yet ended

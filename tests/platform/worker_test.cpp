@@ -169,6 +169,26 @@ TEST(WorkerPool, SetWorkersStartsAndEndsThreads) {
   EXPECT_EQ(k, 10);
 }
 
+// A worker that waits is woken by the next task given, whichever thread
+// gives it: rounds of a few tasks at a time, each starting two more of its
+// group from a worker, on pools whose threads are started and ended between
+// the rounds, run every task once.
+TEST(WorkerPool, EveryTaskGivenWakesAWorkerThatWaits) {
+  WorkerPool pool(5);
+  for (int round = 0; round < 200; ++round) {
+    if (round % 50 == 25) pool.set_workers(round % 100 == 25 ? 2 : 6);
+    std::atomic<int> ran{0};
+    TaskGroup tasks(pool);
+    for (int t = 0; t < 4; ++t)
+      tasks.start([&tasks, &ran] {
+        ++ran;
+        for (int c = 0; c < 2; ++c) tasks.start([&ran] { ++ran; });
+      });
+    tasks.wait();
+    ASSERT_EQ(ran.load(), 12) << "round " << round;
+  }
+}
+
 #ifdef VELMARO_CAPPED_CHILD
 // Where no thread can be started (here: an address space capped a few MiB
 // above what the process holds, too little for a thread's stack), the task
