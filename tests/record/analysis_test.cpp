@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <memory>
+
+#include "platform/bits.h"
 
 namespace velmaro {
 namespace {
@@ -13,12 +13,6 @@ namespace {
 // A mean that names its place, different for every site and sample (and for
 // the logarithms), exact in a float.
 float tag(int i, int j, bool logs) { return static_cast<float>((logs ? 1 << 22 : 0) + i * 100 + j); }
-
-std::uint32_t bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
 
 // Every sample count the program can hold, 1..mbatch, at every site of the
 // capacity: each mean written through batch and batchln is read back from
@@ -43,11 +37,11 @@ TEST(AnovaMeans, EverySampleCountHoldsEachMeanAtItsOwnPlace) {
     for (int i = 1; i <= mlabs; ++i)
       for (int j = 1; j <= nbatch; ++j) {
         const std::size_t at = static_cast<std::size_t>(i - 1) * nbatch + (j - 1);
-        const bool right = bits(c.batch(i, j)) == bits(tag(i, j, false)) &&
-                           bits(c.batchln(i, j)) == bits(tag(i, j, true)) &&
-                           bits(first[at]) == bits(tag(i, j, false)) && bits(first_ln[at]) == bits(tag(i, j, true)) &&
-                           bits(c.batch_of(i)[j - 1]) == bits(tag(i, j, false)) &&
-                           bits(c.batchln_of(i)[j - 1]) == bits(tag(i, j, true));
+        const bool right = bits_of(c.batch(i, j)) == bits_of(tag(i, j, false)) &&
+                           bits_of(c.batchln(i, j)) == bits_of(tag(i, j, true)) &&
+                           bits_of(first[at]) == bits_of(tag(i, j, false)) && bits_of(first_ln[at]) == bits_of(tag(i, j, true)) &&
+                           bits_of(c.batch_of(i)[j - 1]) == bits_of(tag(i, j, false)) &&
+                           bits_of(c.batchln_of(i)[j - 1]) == bits_of(tag(i, j, true));
         if (!right && wrong++ == 0) ADD_FAILURE() << "site " << i << " sample " << j;
       }
     EXPECT_EQ(wrong, 0);

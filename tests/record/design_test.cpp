@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <memory>
+
+#include "platform/bits.h"
 
 namespace velmaro {
 namespace {
@@ -13,12 +13,6 @@ namespace {
 // A value that names its place, different for every site, sample and
 // analysis (and for the logarithms), exact in a float.
 float tag(int i, int j, int k, bool logs) { return static_cast<float>((logs ? 1 << 22 : 0) + i * 100 + j * 10 + k); }
-
-std::uint32_t bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
 
 // Every shape the program can hold, 1..mbatch samples by 1..mrep analyses,
 // at every site of the capacity: each value written through x and ln is
@@ -49,11 +43,11 @@ TEST(Design, EveryShapeHoldsEachValueAtItsOwnPlace) {
           for (int k = 1; k <= nreps; ++k) {
             const std::size_t at = (static_cast<std::size_t>(i - 1) * nbatch + (j - 1)) * nreps + (k - 1);
             const int in_site = (j - 1) * nreps + (k - 1);
-            all = all && bits(c.x(i, j, k)) == bits(tag(i, j, k, false)) &&
-                  bits(c.ln(i, j, k)) == bits(tag(i, j, k, true)) &&
-                  bits(first[at]) == bits(tag(i, j, k, false)) && bits(first_ln[at]) == bits(tag(i, j, k, true)) &&
-                  bits(c.site(i)[in_site]) == bits(tag(i, j, k, false)) &&
-                  bits(c.site_ln(i)[in_site]) == bits(tag(i, j, k, true));
+            all = all && bits_of(c.x(i, j, k)) == bits_of(tag(i, j, k, false)) &&
+                  bits_of(c.ln(i, j, k)) == bits_of(tag(i, j, k, true)) &&
+                  bits_of(first[at]) == bits_of(tag(i, j, k, false)) && bits_of(first_ln[at]) == bits_of(tag(i, j, k, true)) &&
+                  bits_of(c.site(i)[in_site]) == bits_of(tag(i, j, k, false)) &&
+                  bits_of(c.site_ln(i)[in_site]) == bits_of(tag(i, j, k, true));
             if (!all) {
               ADD_FAILURE() << "site " << i << " sample " << j << " analysis " << k;
               break;
@@ -93,7 +87,7 @@ TEST(Design, SiteCountChangeKeepsTheSitesAndHeldStorageOnlyGrows) {
   d->set_shape(6, 2, 2);
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 2; ++j)
-      for (int k = 1; k <= 2; ++k) EXPECT_EQ(bits(d->x(i, j, k)), bits(tag(i, j, k, false))) << i << j << k;
+      for (int k = 1; k <= 2; ++k) EXPECT_EQ(bits_of(d->x(i, j, k)), bits_of(tag(i, j, k, false))) << i << j << k;
 }
 
 // The logarithms of one design taken as the values of another, shape and
@@ -125,7 +119,7 @@ TEST(Design, TakesTheLogarithmsOfAnotherAsItsValues) {
     for (int i = 1; i <= s.nlabs; ++i)
       for (int j = 1; j <= s.nbatch; ++j)
         for (int k = 1; k <= s.nreps; ++k)
-          wrong += bits(to->x(i, j, k)) != bits(tag(i, j, k, true)) || bits(to->ln(i, j, k)) != bits(-1.0f);
+          wrong += bits_of(to->x(i, j, k)) != bits_of(tag(i, j, k, true)) || bits_of(to->ln(i, j, k)) != bits_of(-1.0f);
     EXPECT_EQ(wrong, 0);
   }
 }
