@@ -22,11 +22,6 @@
 #include "platform/worker.h"
 #include "switches.h"
 
-#if defined(__linux__)
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 namespace velmaro {
 namespace {
 
@@ -69,40 +64,6 @@ struct Outcome {
   std::string out;  // standard output and error, when captured
   std::string err;
   int threads = 0;  // the pool's threads besides the caller's
-};
-
-// The files a process may write held at `file_limit` bytes while the run
-// runs (not 0; where the system has such a limit), a write beyond it
-// failing with EFBIG instead of a signal.
-class FileLimit {
- public:
-  explicit FileLimit(std::uintmax_t limit) {
-#if defined(__linux__)
-    if (limit == 0 || getrlimit(RLIMIT_FSIZE, &was_) != 0) return;
-    signal_was_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit held = was_;
-    held.rlim_cur = static_cast<rlim_t>(limit);
-    set_ = setrlimit(RLIMIT_FSIZE, &held) == 0;
-#else
-    (void)limit;
-#endif
-  }
-  ~FileLimit() {
-#if defined(__linux__)
-    if (!set_) return;
-    setrlimit(RLIMIT_FSIZE, &was_);
-    std::signal(SIGXFSZ, signal_was_);
-#endif
-  }
-  FileLimit(const FileLimit&) = delete;
-  FileLimit& operator=(const FileLimit&) = delete;
-
- private:
-#if defined(__linux__)
-  struct rlimit was_ {};
-  void (*signal_was_)(int) = nullptr;
-  bool set_ = false;
-#endif
 };
 
 Outcome run_in(const fs::path& folder, int workers, const std::string& t = table(),

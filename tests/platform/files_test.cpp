@@ -15,11 +15,7 @@
 #include <vector>
 
 #include "platform/fail.h"
-
-#if defined(__linux__)
-#include <csignal>
-#include <sys/resource.h>
-#endif
+#include "switches.h"
 
 namespace velmaro {
 namespace {
@@ -512,36 +508,34 @@ TEST_F(FilesTest, PutThroughWritesWhatPutWrites) {
   // A file held at 100000 bytes (the limit of the files a process may
   // write): the write beyond it fails, the run ends, and the bytes before
   // the limit stay.
-  struct rlimit was {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
-  void (*const signal_was)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit held = was;
-  held.rlim_cur = 100000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &held), 0);
   static TextOut out;
+  static TextOut quiet;
   std::string message;
   const std::string big(3 * room, 'x');
-  const int status = end_status(
-      [&] {
-        open_out(out, "held.txt");
-        put(out, "first", 5);
-        put_through(out, big.data(), big.size());
-      },
-      &message);
-  // On a thread that may not end the run: the error number, and the file
-  // takes nothing more, without a second failure.
-  static TextOut quiet;
+  int status = 0;
+  int quiet_status = 0;
   int err = 0;
-  const int quiet_status = end_status([&] {
-    open_out(quiet, "quiet.txt");
-    put(quiet, "first", 5);
-    err = put_through_quietly(quiet, big.data(), big.size());
-    put(quiet, "more", 4);
-    end_line(quiet);
-    close_out(quiet);
-  });
-  setrlimit(RLIMIT_FSIZE, &was);
-  std::signal(SIGXFSZ, signal_was);
+  {
+    const FileLimit held(100000);
+    ASSERT_TRUE(held.set());
+    status = end_status(
+        [&] {
+          open_out(out, "held.txt");
+          put(out, "first", 5);
+          put_through(out, big.data(), big.size());
+        },
+        &message);
+    // On a thread that may not end the run: the error number, and the file
+    // takes nothing more, without a second failure.
+    quiet_status = end_status([&] {
+      open_out(quiet, "quiet.txt");
+      put(quiet, "first", 5);
+      err = put_through_quietly(quiet, big.data(), big.size());
+      put(quiet, "more", 4);
+      end_line(quiet);
+      close_out(quiet);
+    });
+  }
   close_all();
   EXPECT_EQ(status, 1);
   EXPECT_NE(message.find("held.txt"), std::string::npos) << message;
